@@ -1,0 +1,145 @@
+#include "patch/graph/CurveRamp.h"
+
+#include <cmath>
+
+namespace ORV
+{
+
+namespace
+{
+double curveScale()
+{
+    static const double e = 1.0 / (std::exp (CurveRamp::shapeK) - 1.0);
+    return e;
+}
+} // namespace
+
+CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
+{
+    segments.reserve (reservedValues);
+}
+
+void CurveRamp::prepare()
+{
+    if (segments.capacity() < reservedValues)
+        segments.reserve (reservedValues);
+}
+
+void CurveRamp::segmentShape (double c, double samples, double& gain, double& rate)
+{
+    const double s = c >= 0.0 ? 1.0 : -1.0;
+    const double m = ((std::exp ((1.0 - std::fabs (c)) * shapeK) - 1.0) * (s * 5.0)) * curveScale();
+    gain = 1.0 / (std::exp (1.0 / m) - 1.0);
+    rate = 1.0 / (m * samples);
+}
+
+void CurveRamp::setSegments (const double* v, size_t length, const GraphTime& time)
+{
+    if (length == 0 || v == nullptr)
+        return;
+
+    if (length == 1 && defaultTime == 0.0)
+    {
+        segments.clear();
+        currentValue = v[0];
+        return;
+    }
+
+    const double now = (double) (time.sampleCounter + time.sampleOffset);
+
+    // Freeze the output at the value it had at the end of the previous block
+    // until the message's sample.
+    segmentStart = currentValue;
+    segmentSample = 0.0;
+    double lastEnd = (double) time.sampleCounter;
+    for (size_t k = 0; k < segments.size(); k += 4)
+    {
+        const double end = segments[k + 1];
+        if (end > now)
+        {
+            segments[k] = currentValue;
+            segments[k + 1] = now;
+            segments.resize (k + 4);
+            lastEnd = now;
+            break;
+        }
+        lastEnd = end;
+    }
+
+    if (now > lastEnd)
+    {
+        segments.push_back (currentValue);
+        segments.push_back (now);
+        segments.push_back (0.0);
+        segments.push_back (0.0);
+    }
+
+    double end = now;
+    for (size_t k = 0; k < length; k += 3)
+    {
+        const double target = v[k];
+        const double ms = k + 1 < length ? v[k + 1] : defaultTime;
+        const double c = k + 2 < length ? v[k + 2] : defaultCurve;
+        double samples = ms * time.sampleRate * 0.001;
+        // A time that is not a number would give an end the perform step can
+        // never reach; it is one sample like a zero time.
+        if (! (samples > 0.0))
+            samples = 1.0;
+        double gain, rate;
+        segmentShape (c, samples, gain, rate);
+        end = end + samples;
+        segments.push_back (target);
+        segments.push_back (end);
+        segments.push_back (gain);
+        segments.push_back (rate);
+    }
+}
+
+void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEvents* events)
+{
+    double a = currentValue;
+    double ns = segmentSample;
+    double c0 = segmentStart;
+    int64_t i = 0;
+
+    while (! segments.empty() && i < n)
+    {
+        const double d = segments[0];
+        const double end = segments[1];
+        const double g = segments[2];
+        const double r = segments[3];
+        double remaining = end - (double) time.sampleCounter - (double) i;
+
+        while (remaining > 0.0 && i < n)
+        {
+            a = a + ((d - c0) * ((std::exp (r * ns) - 1.0) * g) + (c0 - a));
+            out[i] = a;
+            ++i;
+            ns = ns + 1.0;
+            remaining = remaining - 1.0;
+        }
+
+        if (! (remaining > 0.0))
+        {
+            ns = 0.0;
+            a = d;
+            c0 = d;
+            segments.erase (segments.begin(), segments.begin() + 4);
+            if (segments.empty() && events != nullptr)
+                events->scheduleClockEventWithValue (completionClockId, time.endOfBlockTime(), 0.0);
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    for (; i < n; ++i)
+        out[i] = a;
+
+    currentValue = a;
+    segmentSample = ns;
+    segmentStart = c0;
+}
+
+} // namespace ORV

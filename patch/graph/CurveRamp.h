@@ -1,0 +1,71 @@
+#pragma once
+// A curve ramp turns a list of (target, time in ms, curve) triplets into an
+// exponentially shaped signal: the graph's envelopes.
+#include "patch/graph/GraphTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ORV
+{
+
+struct CurveRampRow
+{
+    const char* instance;
+    int32_t completionClockId;
+};
+
+class CurveRamp
+{
+public:
+    static constexpr size_t reservedValues = 192;
+
+    // 100/23 rounded to double, and 1 / (exp(K) - 1).
+    static constexpr double shapeK = 4.3478260869565215;
+
+    CurveRamp() : CurveRamp (0) {}
+    explicit CurveRamp (int32_t completionClockId);
+    explicit CurveRamp (const CurveRampRow& row) : CurveRamp (row.completionClockId) {}
+
+    void prepare();
+    void setSegments (const double* v, size_t length, const GraphTime& time);
+    void perform (double* out, int64_t n, const GraphTime& time, GraphEvents* events);
+
+    double defaultTime = 0.0;
+    double defaultCurve = 0.0;
+    double currentValue = 0.0;
+    double segmentSample = 0.0;
+    double segmentStart = 0.0;
+    int32_t completionClockId = 0;
+
+    size_t pendingValues() const { return segments.size(); }
+    const std::vector<double>& pendingSegments() const { return segments; }
+
+    // gain and rate of one segment of `samples` samples with curve c.
+    static void segmentShape (double c, double samples, double& gain, double& rate);
+
+private:
+    std::vector<double> segments;   // target, end sample number, gain, rate
+};
+
+inline constexpr int numCurveRamps = 14;
+
+inline constexpr CurveRampRow curveRampTable[numCurveRamps] = {
+    { "curveRamp_01", 478825112 },
+    { "curveRamp_02", 1273152339 },
+    { "curveRamp_03", 1284658906 },
+    { "curveRamp_04", -1080296361 },
+    { "curveRamp_05", 96427989 },
+    { "curveRamp_06", 861222235 },
+    { "curveRamp_07", 2037946585 },
+    { "curveRamp_08", -1451186917 },
+    { "curveRamp_09", 1655549462 },
+    { "curveRamp_10", -1462693484 },
+    { "curveRamp_11", 107934556 },
+    { "curveRamp_12", -274462567 },
+    { "curveRamp_13", -697899238 },
+    { "curveRamp_14", 1667056029 },
+};
+
+} // namespace ORV

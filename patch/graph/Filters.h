@@ -1,0 +1,85 @@
+#pragma once
+// One-pole low-passes (cutoff as a signal or fixed) and the two-pole resonator.
+#include <cstddef>
+#include <cstdint>
+
+namespace ORV
+{
+
+class OnePoleLowpass
+{
+public:
+    // Set-up when the patch re-prepares: coefficients recomputed at the next sample.
+    void prepare();
+    void perform (const double* x, const double* cutoff, double* out, int64_t n, double sampleRate);
+
+    double lastCutoff = 0.0;
+    bool needsUpdate = false;
+    double a = 0.0;
+    double oneMinusA = 0.0;
+    double y1 = 0.0;
+
+protected:
+    void updateCoefficients (double f, double sampleRate);
+    double step (double x);
+};
+
+class FixedOnePoleLowpass : public OnePoleLowpass
+{
+public:
+    FixedOnePoleLowpass() = default;
+    explicit FixedOnePoleLowpass (double cutoffHz) : cutoff (cutoffHz) {}
+
+    void perform (const double* x, double* out, int64_t n, double sampleRate);
+
+    double cutoff = 0.0;
+};
+
+class Resonator
+{
+public:
+    void prepare();
+    void perform (const double* x, const double* frequency, const double* q, double* out, int64_t n, double sampleRate);
+
+    double r = 0.0, b1 = 0.0, b2 = 0.0, gain = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    double lastFrequency = 0.0, lastQ = 0.0;
+
+private:
+    void recompute (double fa, double q, double sampleRate);
+};
+
+inline constexpr int numOnePoleLowpasses = 23;
+
+// Step of the block's signal order at which each one-pole with a cutoff signal runs.
+inline constexpr int onePoleLowpassSteps[numOnePoleLowpasses] = {
+    301, 308, 316, 322, 327, 328, 337, 342, 343, 354, 359, 360,
+    366, 372, 384, 396, 409, 421, 431, 436, 441, 471, 476,
+};
+
+struct FixedOnePoleRow
+{
+    const char* instance;
+    double cutoffHz;
+    int step;
+};
+
+inline constexpr int numFixedOnePoleLowpasses = 10;
+
+inline constexpr FixedOnePoleRow fixedOnePoleTable[numFixedOnePoleLowpasses] = {
+    { "fixedOnePoleLowpass_01", 531.0, 123 },
+    { "fixedOnePoleLowpass_02", 760.0, 135 },
+    { "fixedOnePoleLowpass_03", 421.0, 167 },
+    { "fixedOnePoleLowpass_04", 541.0, 177 },
+    { "fixedOnePoleLowpass_05", 441.0, 184 },
+    { "fixedOnePoleLowpass_06", 386.0, 192 },
+    { "fixedOnePoleLowpass_07", 500.0, 250 },
+    { "fixedOnePoleLowpass_08", 270.0, 278 },
+    { "fixedOnePoleLowpass_09", 250.0, 453 },
+    { "fixedOnePoleLowpass_10", 200.0, 454 },
+};
+
+inline constexpr int numResonators = 2;
+inline constexpr int resonatorSteps[numResonators] = { 294, 310 };
+
+} // namespace ORV

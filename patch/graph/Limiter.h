@@ -1,0 +1,46 @@
+#pragma once
+// The peak limiter of each output chain: no latency, an instant clamp at the
+// threshold and a slow exponential recovery.
+#include <cstddef>
+#include <cstdint>
+
+namespace ORV
+{
+
+class Limiter
+{
+public:
+    // Release coefficient for the rate; the DC blocker's memory cleared.
+    // The gain carries over, so the fade-in after construction is not restarted.
+    void prepare (double sampleRate);
+    void perform (const double* in, double* out, int64_t n);
+
+    double bypass = 0.0;
+    double dcBlock = 0.0;
+    double preamp = 1.0;
+    double postamp = 1.0;
+    double threshold = 1.0;
+    double release = 1000.0;
+    double lookahead = 100.0;
+
+    double releaseCoeff = 0.0;
+    double previousGain = 0.0;
+    double dcX1 = 0.0;
+    double dcY1 = 0.0;
+};
+
+struct LimiterRow
+{
+    const char* instance;
+    int step;
+    int chain;
+};
+
+inline constexpr int numLimiters = 2;
+
+inline constexpr LimiterRow limiterTable[numLimiters] = {
+    { "limiter_01", 410, 1 },
+    { "limiter_02", 422, 2 },
+};
+
+} // namespace ORV

@@ -1,0 +1,149 @@
+#include "patch/graph/Monitors.h"
+
+#include <cmath>
+
+namespace ORV
+{
+
+void Snapshot::perform (const double* in, int64_t n, const GraphTime& time, GraphEvents* events)
+{
+    if (! (interval > 0.0))
+        return;
+
+    const double step = (interval * time.sampleRate) * 0.001;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        if ((double) (sampleCount + i) >= nextSample)
+        {
+            if (events != nullptr)
+                events->scheduleClockEventWithValue (clockId, time.endOfBlockTime(), in[i]);
+            nextSample += step;
+        }
+    }
+    sampleCount += time.blockSize;
+}
+
+NumberMonitor::NumberMonitor (const char* monitorName, int32_t clock)
+    : name (monitorName), objectId (graphTagHash (monitorName)), clockId (clock)
+{
+}
+
+void NumberMonitor::prepare (double sampleRate)
+{
+    const double interval = sampleRate * 100.0 * 0.001;
+    monitorInterval = std::isfinite (interval) ? (int64_t) interval : 0;
+    monitorCountdown = monitorInterval;
+    rampSamples = sampleRate * rampTime * 0.001;
+    rampTarget = 0.0;
+}
+
+void NumberMonitor::perform (const double* in, double* out, int64_t n, const GraphTime& time, GraphEvents* events)
+{
+    // A block without samples has no value of its own to report.
+    if (n <= 0)
+        return;
+
+    const double v = in[0];
+
+    if (mode != 0)
+    {
+        if (out != in)
+            for (int64_t i = 0; i < n; ++i)
+                out[i] = in[i];
+    }
+    else
+    {
+        for (int64_t i = 0; i < n; ++i)
+        {
+            if (! (sigValue - rampTarget == 0.0) && (sigValue > glideValue || sigValue < glideValue))
+            {
+                const double length = rampSamples >= 1.0 ? rampSamples : 1.0;
+                rampIncrement = (sigValue - glideValue) / length;
+                rampStepsLeft = length;
+            }
+            rampTarget = sigValue;
+
+            if (rampStepsLeft > 0.0)
+            {
+                glideValue += rampIncrement;
+                rampStepsLeft -= 1.0;
+            }
+            else
+            {
+                glideValue = sigValue;
+            }
+            out[i] = glideValue;
+        }
+    }
+
+    monitorCountdown -= n;
+    if (! (v == lastMonitored) && monitorCountdown <= 0)
+    {
+        if (events != nullptr)
+        {
+            events->scheduleClockEventWithValue (clockId, time.endOfBlockTime(), v);
+            events->sendListMessage (monitorTag, objectId, &v, 1, time.currentTime);
+        }
+        monitorCountdown = monitorInterval;
+        lastMonitored = v;
+    }
+}
+
+ScopeMonitor::ScopeMonitor (const char* scopeName, int spacing)
+    : name (scopeName), objectId (graphTagHash (scopeName)), pointSpacing (spacing)
+{
+    points.reserve (pointsPerList);
+}
+
+void ScopeMonitor::prepare (const GraphTime& time, GraphEvents* events)
+{
+    if (points.capacity() < (size_t) pointsPerList)
+        points.reserve (pointsPerList);
+
+    mode = 1;
+    countdown = (double) pointSpacing;
+    if (events != nullptr)
+    {
+        const double setup[9] = { 1.0, 1.0, time.sampleRate, 0.0, 1.0, 0.0, 0.0, 128.0, (double) mode };
+        events->sendListMessage (setupTag, objectId, setup, 9, time.currentTime);
+    }
+}
+
+void ScopeMonitor::perform (const double* in, const double*, int64_t n, const GraphTime& time, GraphEvents* events)
+{
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const double x = in[i];
+        if (mode == 1)
+        {
+            const double magnitude = std::fabs (x);
+            if (magnitude > peak)
+            {
+                peak = magnitude;
+                peakSign = x < 0.0 ? -1.0 : 1.0;
+            }
+        }
+        else
+        {
+            peak = x;
+            peakSign = 1.0;
+        }
+
+        countdown -= 1.0;
+        if (countdown <= 0.0)
+        {
+            countdown = (double) pointSpacing;
+            points.push_back (peak * peakSign);
+            if (mode == 1)
+                peak = 0.0;
+            if (points.size() > (size_t) (pointsPerList - 1))
+            {
+                if (events != nullptr)
+                    events->sendListMessage (monitorTag, objectId, points.data(), points.size(), time.currentTime);
+                points.clear();
+            }
+        }
+    }
+}
+
+} // namespace ORV

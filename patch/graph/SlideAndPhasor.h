@@ -1,0 +1,77 @@
+#pragma once
+// Slew limiters with separate rise and fall times in samples, and phasors with
+// a sample-exact phase reset.
+#include <cstddef>
+#include <cstdint>
+
+namespace ORV
+{
+
+class Slide
+{
+public:
+    // Target as a signal.
+    void perform (const double* target, const double* up, const double* down, double* out, int64_t n);
+    // Target as one number for the whole block (the Spike value).
+    void perform (double target, const double* up, const double* down, double* out, int64_t n);
+
+    double slideValue = 0.0;
+
+private:
+    double step (double x, double up, double down);
+};
+
+class Phasor
+{
+public:
+    // Rate set-up; the phase is kept.
+    void prepare (double sampleRate);
+
+    // One sample: reset r >= 0 jumps to r; returns the phase before the advance.
+    double tick (double frequency, double reset);
+    // n samples; each reset sample is consumed (set to -1). `reset` may be null.
+    void perform (const double* frequency, double* reset, double* out, int64_t n);
+
+    double phase = 0.0;
+    double phaseIncrementScale = 0.0;
+    bool initialised = false;
+};
+
+struct SlideRow
+{
+    const char* instance;
+    bool scalarTarget;      // the Spike value instead of a signal
+    bool sharedTimes;       // one time signal for rise and fall
+};
+
+inline constexpr int numSlides = 8;
+
+inline constexpr SlideRow slideTable[numSlides] = {
+    { "slide_01", true, true },
+    { "slide_02", false, false },
+    { "slide_03", false, false },
+    { "slide_04", false, false },
+    { "slide_05", false, true },
+    { "slide_06", false, false },
+    { "slide_07", false, false },
+    { "slide_08", false, false },
+};
+
+struct PhasorRow
+{
+    const char* instance;
+    bool steppedInline;          // stepped by the block processing sample by sample
+    const char* resetInput;
+    int resetPhaseElement;       // the "allParams" element whose value is the reset phase
+};
+
+inline constexpr int numPhasors = 4;
+
+inline constexpr PhasorRow phasorTable[numPhasors] = {
+    { "phasorTick_01", true, "phaseResetA", 52 },
+    { "phasorTick_02", true, "phaseResetB", 53 },
+    { "phasorTick_03", true, "phaseResetC", 25 },
+    { "phasor_01", false, "phaseResetD", 24 },
+};
+
+} // namespace ORV
