@@ -1,0 +1,234 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/EventQueue.h"
+#include "engine/Events.h"
+#include "engine/ParameterInterface.h"
+
+namespace ORV {
+
+class EngineCore;
+class Engine;
+
+// The engine-side hooks of a parameter interface, called only by the engine.
+class ParameterEventInterfaceImpl : public ParameterEventInterface
+{
+public:
+    // The installed patcher changed: resize and refill what mirrors its parameters.
+    virtual void patcherChanged() = 0;
+    // The patch reported a changed value; cause is the parameter event being
+    // delivered, or an empty event.
+    virtual void storeParameterNotification (const ParameterEvent& cause, ParameterIndex index, double value) = 0;
+    // Moves the queued incoming events into the engine's pending list, raising
+    // times before now to now.
+    virtual void transferIncomingEvents (std::vector<EventVariant>& pendingEvents, MillisecondTime now) = 0;
+    virtual void flushParameterNotifications (MillisecondTime now) = 0;
+    virtual void pushOutgoingEvent (EventVariant event) = 0;
+    virtual void signalEventsPending() = 0;
+    virtual bool isRegisteredWithEngine() const = 0;
+    virtual void clearRegistration() = 0;
+    virtual void requestUnregistration() = 0;
+};
+
+// A registration request of an asynchronous interface, for the engine's
+// service queue.
+struct ServiceNotification
+{
+    enum : std::int32_t { ADDED = 1, REMOVED = 2 };
+
+    std::int32_t type = 0;
+    ParameterEventInterfaceImpl* parameterInterface = nullptr;
+};
+
+// The last value known on the caller's side: a plain double for one thread,
+// an atomic one when several threads reach it.
+struct ShadowValue
+{
+    double value = 0.0;
+
+    double load() const noexcept { return value; }
+    void store (double v) noexcept { value = v; }
+};
+
+struct AtomicShadowValue
+{
+    std::atomic<double> value { 0.0 };
+
+    double load() const noexcept { return value.load(); }
+    void store (double v) noexcept { value.exchange (v); }
+};
+
+// The shared implementation of an asynchronous interface: events from the
+// callers cross to the engine through incomingQueue, the engine's outgoing
+// events cross back through outgoingQueue. Value-change notifications are
+// coalesced per parameter and flushed at most once per 15 ms of engine time.
+template <typename S>
+class ParameterInterfaceAsyncImpl : public ParameterEventInterfaceImpl
+{
+public:
+    static constexpr MillisecondTime NOTIFICATION_INTERVAL = 15.0;
+
+    ParameterInterfaceAsyncImpl (Engine* engine, EventHandler* handler,
+                                 std::unique_ptr<EventQueueBase<EventVariant>> incoming,
+                                 std::unique_ptr<EventQueueBase<EventVariant>> outgoing);
+    ~ParameterInterfaceAsyncImpl() override;
+
+    // ParameterInterface
+    ParameterIndex getNumParameters() const override;
+    const char* getParameterName (ParameterIndex index) const override;
+    const char* getParameterId (ParameterIndex index) const override;
+    void getParameterInfo (ParameterIndex index, ParameterInfo* info) const override;
+    double getParameterValue (ParameterIndex index) const override;
+    void setParameterValue (ParameterIndex index, double value, MillisecondTime time) override;
+    double convertToNormalizedParameterValue (ParameterIndex index, double value) const override;
+    double convertFromNormalizedParameterValue (ParameterIndex index, double normalizedValue) const override;
+    double constrainParameterValue (ParameterIndex index, double value) const override;
+
+    // ParameterEventInterface
+    void scheduleEvent (EventVariant event) override;
+    void setClockScheduledCallback (ClockScheduledCallback) override {}
+    void deliverPendingEvents() override;
+
+    // engine side
+    void patcherChanged() override;
+    void storeParameterNotification (const ParameterEvent& cause, ParameterIndex index, double value) override;
+    void transferIncomingEvents (std::vector<EventVariant>& pendingEvents, MillisecondTime now) override;
+    void flushParameterNotifications (MillisecondTime now) override;
+    void pushOutgoingEvent (EventVariant event) override;
+    void signalEventsPending() override;
+    bool isRegisteredWithEngine() const override { return registered.load() != 0; }
+    void clearRegistration() override { registered.exchange (0); }
+    void requestUnregistration() override;
+
+    EventHandler* getHandler() const noexcept { return handler; }
+
+private:
+    // The shadow values are published as a whole block so that callers on
+    // other threads never see a vector being resized; a block that is replaced
+    // stays alive until the interface goes.
+    struct ShadowBlock
+    {
+        explicit ShadowBlock (std::size_t n) : count (n), values (new S[n]) {}
+        std::size_t count;
+        std::unique_ptr<S[]> values;
+    };
+
+    S* shadowSlot (ParameterIndex index) const noexcept;
+
+    bool eventsPending = false;
+    Engine* engine;
+    std::unique_ptr<EventQueueBase<EventVariant>> incomingQueue;
+    std::unique_ptr<EventQueueBase<EventVariant>> outgoingQueue;
+    EventHandler* handler;
+    std::atomic<std::int32_t> registered { 1 };
+    std::atomic<ShadowBlock*> shadowValues { nullptr };
+    std::vector<std::unique_ptr<ShadowBlock>> shadowBlocks; // owner of every block ever published
+    std::vector<ParameterEvent> pendingNotifications;
+    MillisecondTime notificationInterval = NOTIFICATION_INTERVAL;
+    MillisecondTime lastNotificationTime = -1.0;
+};
+
+extern template class ParameterInterfaceAsyncImpl<ShadowValue>;
+extern template class ParameterInterfaceAsyncImpl<AtomicShadowValue>;
+
+// The handle the caller owns; it forwards to a shared implementation that the
+// engine also keeps alive. Destroying the handle asks the engine to unregister.
+class ParameterInterfaceAsync : public ParameterEventInterface
+{
+public:
+    ParameterInterfaceAsync (Engine* engine, EventHandler* handler, ParameterInterfaceType type);
+    ~ParameterInterfaceAsync() override;
+
+    ParameterIndex getNumParameters() const override { return impl->getNumParameters(); }
+    const char* getParameterName (ParameterIndex index) const override { return impl->getParameterName (index); }
+    const char* getParameterId (ParameterIndex index) const override { return impl->getParameterId (index); }
+    void getParameterInfo (ParameterIndex index, ParameterInfo* info) const override
+    {
+        impl->getParameterInfo (index, info);
+    }
+    double getParameterValue (ParameterIndex index) const override { return impl->getParameterValue (index); }
+    void setParameterValue (ParameterIndex index, double value, MillisecondTime time) override
+    {
+        impl->setParameterValue (index, value, time);
+    }
+    double convertToNormalizedParameterValue (ParameterIndex index, double value) const override
+    {
+        return impl->convertToNormalizedParameterValue (index, value);
+    }
+    double convertFromNormalizedParameterValue (ParameterIndex index, double normalizedValue) const override
+    {
+        return impl->convertFromNormalizedParameterValue (index, normalizedValue);
+    }
+    double constrainParameterValue (ParameterIndex index, double value) const override
+    {
+        return impl->constrainParameterValue (index, value);
+    }
+
+    void scheduleEvent (EventVariant event) override { impl->scheduleEvent (std::move (event)); }
+    void setClockScheduledCallback (ClockScheduledCallback) override {}
+    void deliverPendingEvents() override { impl->deliverPendingEvents(); }
+
+    const std::shared_ptr<ParameterEventInterfaceImpl>& getImpl() const noexcept { return impl; }
+
+private:
+    std::shared_ptr<ParameterEventInterfaceImpl> impl;
+};
+
+// Events go straight into the engine's lists and outgoing events straight to
+// the handler, on the engine's thread. Not thread-safe: construct, use and
+// destroy it on the thread that runs the engine, between blocks.
+class ParameterInterfaceSync : public ParameterEventInterfaceImpl
+{
+public:
+    ParameterInterfaceSync (EngineCore* engine, EventHandler* handler);
+    ~ParameterInterfaceSync() override;
+
+    ParameterIndex getNumParameters() const override;
+    const char* getParameterName (ParameterIndex index) const override;
+    const char* getParameterId (ParameterIndex index) const override;
+    void getParameterInfo (ParameterIndex index, ParameterInfo* info) const override;
+    double getParameterValue (ParameterIndex index) const override;
+    void setParameterValue (ParameterIndex index, double value, MillisecondTime time) override;
+    double convertToNormalizedParameterValue (ParameterIndex index, double value) const override;
+    double convertFromNormalizedParameterValue (ParameterIndex index, double normalizedValue) const override;
+    double constrainParameterValue (ParameterIndex index, double value) const override;
+
+    void scheduleEvent (EventVariant event) override;
+    void setClockScheduledCallback (ClockScheduledCallback) override {}
+    void deliverPendingEvents() override {}
+
+    void patcherChanged() override;
+    void storeParameterNotification (const ParameterEvent& cause, ParameterIndex index, double value) override;
+    void transferIncomingEvents (std::vector<EventVariant>&, MillisecondTime) override {}
+    void flushParameterNotifications (MillisecondTime) override {}
+    void pushOutgoingEvent (EventVariant event) override;
+    void signalEventsPending() override {}
+    bool isRegisteredWithEngine() const override { return true; }
+    void clearRegistration() override {}
+    void requestUnregistration() override {}
+
+    // The last value this interface knows of a parameter (0 out of range).
+    double getKnownValue (ParameterIndex index) const noexcept;
+
+protected:
+    EngineCore* engine;
+    EventHandler* handler;
+    std::vector<double> values;
+};
+
+// As Sync, but every scheduled event is processed before scheduleEvent
+// returns: the engine dispatches everything pending up to the event's time.
+class ParameterInterfaceTrigger : public ParameterInterfaceSync
+{
+public:
+    using ParameterInterfaceSync::ParameterInterfaceSync;
+
+    void scheduleEvent (EventVariant event) override;
+    void setClockScheduledCallback (ClockScheduledCallback callback) override;
+};
+
+} // namespace ORV
