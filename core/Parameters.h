@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class AudioPluginAudioProcessor;
+
+// A host parameter that keeps no value of its own: it reads and writes the
+// engine parameter with the same id. Until the processor has an engine it
+// reads 0 and ignores writes.
+class FloatParameter : public juce::AudioParameterFloat
+{
+public:
+    FloatParameter (AudioPluginAudioProcessor& owner, const juce::String& id, const juce::String& name,
+                    juce::NormalisableRange<float> range, float defaultValue, const juce::String& label);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+
+    // A stepped range (such as "Bend") is shown to hosts with its steps.
+    bool isDiscrete() const override { return range.interval > 0.0f; }
+
+    const juce::String& getEngineParameterId() const noexcept { return orvParamId; }
+
+private:
+    AudioPluginAudioProcessor* owner;
+    juce::String orvParamId;
+};
+
+// The nine host parameters, in host order: the five engine parameters read from
+// the embedded description, then "MatterX", "MatterY", "Instability", "Random".
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (AudioPluginAudioProcessor& owner);
+
+// The same, from a description text (tests use this to try odd descriptions).
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (AudioPluginAudioProcessor& owner,
+                                                                           const juce::String& descriptionJson);

@@ -1,0 +1,456 @@
+#include "core/PluginProcessor.h"
+
+#include "core/Parameters.h"
+
+#include <cmath>
+
+//==============================================================================
+void PublishedList::publish (const float* v, int n) noexcept
+{
+    sequence.fetch_add (1, std::memory_order_acq_rel);  // odd: a write is under way
+    for (int i = 0; i < size; ++i)
+        values[(size_t) i].store (i < n ? v[i] : 0.0f, std::memory_order_relaxed);
+    sequence.fetch_add (1, std::memory_order_release);
+}
+
+void PublishedList::publishSlot (int index, float value) noexcept
+{
+    if (index < 0 || index >= size)
+        return;
+
+    sequence.fetch_add (1, std::memory_order_acq_rel);
+    values[(size_t) index].store (value, std::memory_order_relaxed);
+    sequence.fetch_add (1, std::memory_order_release);
+}
+
+int PublishedList::copyTo (float* dest, int capacity) const noexcept
+{
+    const int n = juce::jmin (capacity, (int) size);
+
+    for (;;)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+
+        if ((before & 1u) != 0)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+
+        for (int i = 0; i < n; ++i)
+            dest[i] = values[(size_t) i].load (std::memory_order_relaxed);
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (sequence.load (std::memory_order_relaxed) == before)
+            return n;
+    }
+}
+
+juce::Array<float> PublishedList::get() const
+{
+    juce::Array<float> a;
+    a.resize (size);
+    copyTo (a.begin(), size);
+    return a;
+}
+
+//==============================================================================
+class AudioPluginAudioProcessor::RandomizeVector : public juce::UndoableAction
+{
+public:
+    RandomizeVector (AudioPluginAudioProcessor& o, juce::Array<float> oldB, juce::Array<float> newB)
+        : owner (&o), oldBiases (std::move (oldB)), newBiases (std::move (newB)) {}
+
+    bool perform() override
+    {
+        owner->setBiases (newBiases);
+        owner->updateAllParams();
+        return true;
+    }
+
+    bool undo() override
+    {
+        owner->setBiases (oldBiases);
+        owner->updateAllParams();
+        return true;
+    }
+
+    int getSizeInUnits() override { return 10; }
+
+private:
+    AudioPluginAudioProcessor* owner;
+    juce::Array<float> oldBiases, newBiases;
+};
+
+//==============================================================================
+AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactory)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, IDs::VELDO_QUAVIR, createParameterLayout (*this))
+{
+    network = &models[7].network;  // replaced by setModel below; never left empty
+
+    random.setSeed (1);
+    random.setSeedRandomly();
+
+    const int n = ControlList::getListSize (IDs::allParams);
+    for (auto* a : { &networkOutput, &randomBiases, &noteJitter, &biasedOutput, &listScratch })
+        a->insertMultiple (0, 0.0f, n);
+
+    midiEvents.reserve (256);
+
+    matterX = getParameterById (IDs::MatterX);
+    matterY = getParameterById (IDs::MatterY);
+    instability = getParameterById (IDs::Instability);
+    randomParam = getParameterById (IDs::Random);
+    stressParam = getParameterById (IDs::Stress);
+    spikeParam = getParameterById (IDs::Spike);
+    bleedParam = getParameterById (IDs::Bleed);
+    fluidParam = getParameterById (IDs::Fluid);
+
+    orvObject = engineFactory ? engineFactory (*this) : createSoundEngine (*this);
+
+    setModel (7);
+    performRandomizeStep();  // the constructor runs on the message thread
+
+    for (auto* p : { matterX, matterY, randomParam })
+        if (p != nullptr)
+            p->addListener (this);
+}
+
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
+{
+    // Nothing may run against half-destroyed members: no pending update, no callbacks.
+    cancelPendingUpdate();
+
+    for (auto* p : { matterX, matterY, randomParam })
+        if (p != nullptr)
+            p->removeListener (this);
+}
+
+juce::RangedAudioParameter* AudioPluginAudioProcessor::getParameterById (const juce::Identifier& id) const
+{
+    return apvts.getParameter (id.toString());
+}
+
+//==============================================================================
+bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+
+    if (orvObject != nullptr)
+        orvObject->prepare (sampleRate, preparedBlockSize);
+}
+
+void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numChannels = buffer.getNumChannels();
+    const int numFrames = buffer.getNumSamples();
+
+    for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numFrames);
+
+    for (const auto metadata : midi)
+    {
+        const auto* bytes = metadata.data;
+        const int size = metadata.numBytes;
+
+        EngineMidiEvent event;
+        event.time = orvObject != nullptr ? orvObject->getCurrentTime() : 0.0;
+        event.port = 0;
+        event.length = juce::jmin (size, 3);
+        for (int i = 0; i < event.length; ++i)
+            event.data[i] = bytes[i];
+
+        // Behind every event of equal or earlier time: equal times keep their arrival order.
+        auto pos = std::upper_bound (midiEvents.begin(), midiEvents.end(), event.time,
+                                     [] (double t, const EngineMidiEvent& e) { return t < e.time; });
+        midiEvents.insert (pos, event);
+
+        if (event.length >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0)
+        {
+            updateAllParams (true);
+
+            const auto message = metadata.getMessage();
+            noteOnListeners.call ([&message] (NoteOnListener& l) { l.handleNoteOn (message); });
+        }
+    }
+
+    if (orvObject != nullptr && numChannels > 0 && numFrames > 0)
+    {
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        const int chunk = preparedBlockSize > 0 ? preparedBlockSize : numFrames;
+
+        // A host block longer than prepared runs in prepared-size pieces; the
+        // MIDI of the block goes with the first piece.
+        static const std::vector<EngineMidiEvent> noMidi;
+        float* pieceChannels[64];
+        const int usableChannels = juce::jmin (numChannels, 64);
+
+        for (int start = 0; start < numFrames; start += chunk)
+        {
+            const int frames = juce::jmin (chunk, numFrames - start);
+            for (int ch = 0; ch < usableChannels; ++ch)
+                pieceChannels[ch] = channels[ch] + start;
+
+            orvObject->process (pieceChannels, usableChannels, frames, start == 0 ? midiEvents : noMidi);
+        }
+    }
+    else if (orvObject == nullptr)
+    {
+        buffer.clear();
+    }
+
+    midiEvents.clear();
+
+    // Non-finite samples never leave the plug-in.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* d = buffer.getWritePointer (ch);
+        for (int i = 0; i < numFrames; ++i)
+            if (! std::isfinite (d[i]))
+                d[i] = 0.0f;
+    }
+
+    float rms = 0.0f;
+    if (numFrames > 0 && numChannels > 0 && ! buffer.hasBeenCleared())
+    {
+        const auto* d = buffer.getReadPointer (0);
+        double sum = 0.0;
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const float square = d[i] * d[i];
+            sum += (double) square;
+        }
+        rms = (float) std::sqrt (sum / (double) numFrames);
+    }
+    outputRms.exchange (rms);
+}
+
+juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::eventsPending()
+{
+    triggerAsyncUpdate();
+}
+
+void AudioPluginAudioProcessor::messageReceived (const ORV::MessageEvent& event)
+{
+    messageListeners.call ([&event] (MessageListener& l) { l.handleMessage (event); });
+}
+
+void AudioPluginAudioProcessor::handleAsyncUpdate()
+{
+    for (int steps = pendingRandomizeSteps.exchange (0); steps > 0; --steps)
+        performRandomizeStep();
+
+    if (pendingStateNotification.exchange (false))
+    {
+        const int flags = pendingStateFlags.load();
+        sendStateToListeners ((flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, pendingStateModel.load());
+    }
+
+    if (orvObject != nullptr)
+        orvObject->deliverPendingEvents();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    const auto& params = getParameters();
+
+    if (parameterIndex < 0 || parameterIndex >= params.size())
+        return;
+
+    auto* p = params.getUnchecked (parameterIndex);
+
+    if (p == matterX || p == matterY)
+        updateAllParams();
+    else if (p == randomParam && newValue == 1.0f)
+        randomize();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel)
+{
+    const int n = networkOutput.size();
+    const float x = matterX != nullptr ? matterX->getValue() : 0.5f;
+    const float y = matterY != nullptr ? matterY->getValue() : 0.5f;
+
+    network->evaluate ((double) x, (double) y, networkOutput.begin(), n);
+    ControlList::addAndReflect (networkOutput.begin(), n, biasedOutput.begin(), randomBiases.begin(), randomBiases.size());
+    ControlList::addAndReflect (biasedOutput.begin(), n, listScratch.begin(), noteJitter.begin(), noteJitter.size());
+
+    // Stress, Spike, then Bleed and Fluid (both under the Bleed flag).
+    struct Macro { int slot; juce::RangedAudioParameter* param; const std::atomic<bool>* flag; };
+    const Macro macros[4] = { { n - 3, stressParam, &stressOverride },
+                              { n - 1, spikeParam, &spikeOverride },
+                              { n - 4, bleedParam, &bleedOverride },
+                              { n - 2, fluidParam, &bleedOverride } };
+
+    for (int m = 0; m < 4; ++m)
+    {
+        const auto& macro = macros[m];
+        const bool exists = macro.slot >= 0 && macro.slot < n;
+        const bool userWins = macro.flag->load();
+
+        if (userWins)
+        {
+            if (exists && macro.param != nullptr)
+                listScratch.getReference (macro.slot) = juce::jlimit (0.0f, 1.0f, macro.param->getValue());
+        }
+
+        macroFollowsModel[m] = ! userWins && macro.param != nullptr;
+        macroValues[m] = exists ? listScratch[macro.slot] : 0.0f;
+    }
+
+    finalParams.publish (listScratch.begin(), n);
+
+    if (orvObject != nullptr)
+        orvObject->postList (ControlList::allParamsTag, listScratch.begin(), n);
+}
+
+void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel)
+{
+    juce::RangedAudioParameter* params[4] = { stressParam, spikeParam, bleedParam, fluidParam };
+
+    for (int m = 0; m < 4; ++m)
+        if (macroFollowsModel[m])
+            params[m]->setValueNotifyingHost (macroValues[m]);
+}
+
+void AudioPluginAudioProcessor::updateAllParams()
+{
+    updateAllParams (false);
+}
+
+void AudioPluginAudioProcessor::updateAllParams (bool drawJitter)
+{
+    float macroValues[4] {};
+    bool follows[4] {};
+
+    {
+        const juce::SpinLock::ScopedLockType lock (computeLock);
+
+        if (drawJitter)
+        {
+            const float s = instability != nullptr ? instability->getValue() : 0.0f;
+            for (auto& j : noteJitter)
+                j = (random.nextFloat() - 0.5f) * (s * 0.2f);
+        }
+
+        computeListLocked (macroValues, follows);
+    }
+
+    notifyMacroParameters (macroValues, follows);
+}
+
+void AudioPluginAudioProcessor::setMacroSlot (int slot, float value)
+{
+    if (slot < ControlList::bleedSlot || slot > ControlList::spikeSlot || ! std::isfinite (value))
+        return;
+
+    const juce::SpinLock::ScopedLockType lock (computeLock);
+    listScratch.getReference (slot) = juce::jlimit (0.0f, 1.0f, value);
+    finalParams.publishSlot (slot, listScratch[slot]);
+}
+
+juce::Array<float> AudioPluginAudioProcessor::getRandomBiases() const
+{
+    juce::Array<float> copy;
+    copy.resize (randomBiases.size());
+
+    const juce::SpinLock::ScopedLockType lock (computeLock);
+    std::copy (randomBiases.begin(), randomBiases.end(), copy.begin());
+    return copy;
+}
+
+void AudioPluginAudioProcessor::setBiases (const juce::Array<float>& biases)
+{
+    const juce::SpinLock::ScopedLockType lock (computeLock);
+    for (int i = 0; i < randomBiases.size(); ++i)
+        randomBiases.getReference (i) = i < biases.size() ? biases[i] : 0.0f;
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::setModel (int index)
+{
+    if (! ModelList::isValidIndex (index))
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (computeLock);
+        // The networks live as long as the processor: switching only changes which one is read.
+        network = &models[index].network;
+        for (auto& b : randomBiases)
+            b = 0.0f;
+        currentModel.store (index);
+    }
+
+    updateAllParams();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::randomize()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        performRandomizeStep();
+        return;
+    }
+
+    pendingRandomizeSteps.fetch_add (1);
+    triggerAsyncUpdate();
+}
+
+void AudioPluginAudioProcessor::performRandomizeStep()
+{
+    const juce::ScopedLock sl (undoLock);
+
+    // An undo or redo that moves "Random" back to 1 must not start a step inside itself.
+    if (undoManager.isPerformingUndoRedo())
+        return;
+
+    auto amount = (float) (double) randomAmount.getValue();
+    if (! std::isfinite (amount))
+        amount = 1.0f;
+    amount = juce::jlimit (0.0f, 1.0f, amount);
+
+    const int n = ControlList::getListSize (IDs::allParams);
+    juce::Array<float> oldBiases, newBiases;
+    oldBiases.resize (randomBiases.size());
+    newBiases.resize (n);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (computeLock);
+        std::copy (randomBiases.begin(), randomBiases.end(), oldBiases.begin());
+        ControlList::makeRandomBiases (oldBiases.begin(), oldBiases.size(), amount, random, newBiases.begin(), n);
+    }
+
+    undoManager.beginNewTransaction();
+    undoManager.perform (new RandomizeVector (*this, std::move (oldBiases), std::move (newBiases)));
+}
+
+bool AudioPluginAudioProcessor::undo()
+{
+    const juce::ScopedLock sl (undoLock);
+    return undoManager.undo();
+}
+
+bool AudioPluginAudioProcessor::redo()
+{
+    const juce::ScopedLock sl (undoLock);
+    return undoManager.redo();
+}

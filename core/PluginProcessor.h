@@ -1,0 +1,275 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/ControlList.h"
+#include "core/Identifiers.h"
+#include "core/ModelList.h"
+#include "core/SoundEngine.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// A listener list that the audio thread walks while the message thread adds and
+// removes entries. The audio side takes no lock and allocates nothing; remove()
+// returns only once no call to the removed listener can still be running, so
+// the caller may destroy it right after.
+template <typename ListenerType, int capacity = 16>
+class RealtimeListenerList
+{
+public:
+    // Message thread. Adding one already present changes nothing; a full list refuses.
+    bool add (ListenerType* l)
+    {
+        if (l == nullptr)
+            return false;
+
+        for (auto& s : slots)
+            if (s.load() == l)
+                return true;
+
+        for (auto& s : slots)
+        {
+            ListenerType* expected = nullptr;
+            if (s.compare_exchange_strong (expected, l))
+                return true;
+        }
+
+        return false;
+    }
+
+    // Message thread.
+    void remove (ListenerType* l)
+    {
+        for (auto& s : slots)
+        {
+            ListenerType* expected = l;
+            s.compare_exchange_strong (expected, nullptr);
+        }
+
+        while (activeCalls.load() != 0)
+            std::this_thread::yield();
+    }
+
+    bool contains (ListenerType* l) const
+    {
+        for (auto& s : slots)
+            if (s.load() == l)
+                return true;
+        return false;
+    }
+
+    // Any thread, the audio thread included.
+    template <typename Callback>
+    void call (Callback&& callback)
+    {
+        activeCalls.fetch_add (1);
+
+        for (auto& s : slots)
+            if (auto* l = s.load())
+                callback (*l);
+
+        activeCalls.fetch_sub (1);
+    }
+
+private:
+    std::array<std::atomic<ListenerType*>, capacity> slots {};
+    std::atomic<int> activeCalls { 0 };
+};
+
+// The latest "allParams" list, published so that a reader on any thread (the
+// visualiser's render thread) always copies one whole list. Writers are
+// serialised by the processor; readers never block them.
+class PublishedList
+{
+public:
+    static constexpr int size = ControlList::size;
+
+    // Writers only (serialised by the caller).
+    void publish (const float* values, int n) noexcept;
+    void publishSlot (int index, float value) noexcept;
+
+    // Any thread: copies min(size, capacity) values of one whole list; returns the count.
+    int copyTo (float* dest, int capacity) const noexcept;
+    juce::Array<float> get() const;
+
+private:
+    std::array<std::atomic<float>, size> values {};
+    std::atomic<juce::uint32> sequence { 0 };
+};
+
+//==============================================================================
+class AudioPluginAudioProcessor : public juce::AudioProcessor,
+                                  public juce::AudioProcessorParameter::Listener,
+                                  public juce::AsyncUpdater,
+                                  private SoundEngine::Handler
+{
+public:
+    using EngineFactory = std::function<std::unique_ptr<SoundEngine> (SoundEngine::Handler&)>;
+
+    // The engine factory is a seam for tests; by default the real engine with the sound patch.
+    explicit AudioPluginAudioProcessor (EngineFactory engineFactory = {});
+    ~AudioPluginAudioProcessor() override;
+
+    //==============================================================================
+    // Receives every message that the sound patch sends out of an outport. Message thread.
+    struct MessageListener
+    {
+        virtual ~MessageListener() = default;
+        virtual void handleMessage (const ORV::MessageEvent&) = 0;
+    };
+
+    // Receives every incoming note-on with a non-zero velocity, on the audio
+    // thread inside the block processing: it must return at once, without
+    // locking or allocating.
+    struct NoteOnListener
+    {
+        virtual ~NoteOnListener() = default;
+        virtual void handleNoteOn (const juce::MidiMessage&) = 0;
+    };
+
+    // Told on the message thread, after a state was applied on whichever thread,
+    // which override flags the state set and which model it selected (-1: none).
+    struct StateListener
+    {
+        virtual ~StateListener() = default;
+        virtual void stateLoaded (bool stressOverride, bool spikeOverride, bool bleedOverride, int modelIndex) = 0;
+    };
+
+    void addMessageListener (MessageListener* l)       { messageListeners.add (l); }
+    void removeMessageListener (MessageListener* l)    { messageListeners.remove (l); }
+    bool addNoteOnListener (NoteOnListener* l)         { return noteOnListeners.add (l); }
+    void removeNoteOnListener (NoteOnListener* l)      { noteOnListeners.remove (l); }
+    void addStateListener (StateListener* l)           { stateListeners.add (l); }
+    void removeStateListener (StateListener* l)        { stateListeners.remove (l); }
+
+    //==============================================================================
+    const juce::String getName() const override { return "QUAVIR"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    //==============================================================================
+    // The list. Safe from any thread; the audio thread waits at most for one
+    // computation running elsewhere.
+    void updateAllParams();
+
+    // One undoable randomise step. On the message thread it runs at once; from
+    // any other thread (host automation of "Random") it is handed to the
+    // message thread, so that the undo manager only ever changes there.
+    void randomize();
+
+    // Undo and redo of the randomise steps and recorded parameter changes.
+    // Message thread; use these rather than the undo manager directly.
+    bool undo();
+    bool redo();
+
+    // Makes model index (0..15) current: loads its network, clears the biases and
+    // recomputes. Any other index is ignored. Any thread.
+    void setModel (int index);
+
+    // The editor's macro controls write their slot of the list (182 Bleed,
+    // 183 Stress, 184 Fluid, 185 Spike) without posting it. Other slots, and
+    // values that are not finite, are ignored; the value is clamped to 0..1.
+    void setMacroSlot (int slot, float normalisedValue);
+
+    // A copy of the current biases (any thread).
+    juce::Array<float> getRandomBiases() const;
+
+    //==============================================================================
+    // The whole persistent state as a tree, and applying one. Any thread.
+    juce::ValueTree buildStateTree();
+    void loadStateTree (const juce::ValueTree& tree);
+
+    // Untrusted state text (a chunk or a preset file) to a tree: empty when it is
+    // larger than maxStateBytes or nested deeper than maxStateDepth (checked
+    // before parsing), or when it does not parse.
+    static juce::ValueTree parseStateText (const char* utf8, size_t numBytes);
+    static constexpr size_t maxStateBytes = 1024 * 1024;
+    static constexpr int maxStateDepth = 8;
+
+    //==============================================================================
+    SoundEngine* getSoundEngine() const noexcept { return orvObject.get(); }
+
+    juce::RangedAudioParameter* getParameterById (const juce::Identifier& id) const;
+
+    // The undo manager comes first: the parameter state that uses it is built after it.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<float> outputRms { 0.0f };
+    juce::Value randomAmount { juce::var (1.0) };  // message thread
+    std::atomic<bool> stressOverride { false }, spikeOverride { false }, bleedOverride { false };
+
+    // The "allParams" list as last computed; copy it with finalParams.copyTo.
+    PublishedList finalParams;
+
+    const ModelList models;
+    std::atomic<int> currentModel { 0 };
+
+private:
+    class RandomizeVector;
+
+    void eventsPending() override;
+    void messageReceived (const ORV::MessageEvent&) override;
+    void handleAsyncUpdate() override;
+
+    // Under computeLock: network, biases, jitter, reflection, macro slots, publish, post.
+    void computeListLocked (float* macroValues, bool* macroFollowsModel);
+    void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
+    void updateAllParams (bool drawJitter);
+    void performRandomizeStep();
+    void setBiases (const juce::Array<float>& biases);
+    void sendStateToListeners (bool stress, bool spike, bool bleed, int model);
+
+    std::unique_ptr<SoundEngine> orvObject;
+
+    // Guards the list computation's inputs and stages below. Held only for one
+    // computation, which neither allocates nor blocks.
+    mutable juce::SpinLock computeLock;
+    const MappingNetwork* network = nullptr;
+    juce::Random random;
+    juce::Array<float> networkOutput, randomBiases, noteJitter, biasedOutput, listScratch;
+
+    // Serialises every change of the undo manager made here with the state loads.
+    juce::CriticalSection undoLock;
+
+    std::vector<EngineMidiEvent> midiEvents;
+    int preparedBlockSize = 0;
+
+    juce::ListenerList<MessageListener> messageListeners;
+    RealtimeListenerList<NoteOnListener> noteOnListeners;
+    juce::ListenerList<StateListener> stateListeners;
+
+    juce::RangedAudioParameter *matterX = nullptr, *matterY = nullptr, *instability = nullptr, *randomParam = nullptr;
+    juce::RangedAudioParameter *stressParam = nullptr, *spikeParam = nullptr, *bleedParam = nullptr, *fluidParam = nullptr;
+
+    // Work handed to the message thread.
+    std::atomic<int> pendingRandomizeSteps { 0 };
+    std::atomic<bool> pendingStateNotification { false };
+    std::atomic<int> pendingStateFlags { 0 }, pendingStateModel { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
+};

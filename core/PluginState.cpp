@@ -1,0 +1,284 @@
+// The processor's persistent state: the tree it builds and applies, and its
+// text form in the host's state chunk. Everything that arrives from outside (a
+// chunk, a preset) is treated as untrusted.
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Deepest element nesting in an XML text, found without building anything, so
+// that a hostile document cannot drive the recursive parser deep into the stack.
+// Stops counting once past the limit.
+int xmlNestingDepth (const char* text, size_t numBytes, int limit)
+{
+    int depth = 0, deepest = 0;
+    size_t i = 0;
+
+    auto skipPast = [&] (const char* terminator) {
+        const size_t len = std::strlen (terminator);
+        while (i + len <= numBytes && std::memcmp (text + i, terminator, len) != 0)
+            ++i;
+        i = juce::jmin (numBytes, i + len);
+    };
+
+    while (i < numBytes)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        ++i;
+        if (i >= numBytes)
+            break;
+
+        if (text[i] == '?')                       { skipPast ("?>"); continue; }
+        if (numBytes - i >= 3 && std::memcmp (text + i, "!--", 3) == 0) { skipPast ("-->"); continue; }
+        if (numBytes - i >= 8 && std::memcmp (text + i, "![CDATA[", 8) == 0) { skipPast ("]]>"); continue; }
+        if (text[i] == '!')                       { skipPast (">"); continue; }
+
+        if (text[i] == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            skipPast (">");
+            continue;
+        }
+
+        // An opening tag: find its end outside quoted attribute values.
+        char quote = 0;
+        bool selfClosing = false;
+        for (; i < numBytes; ++i)
+        {
+            const char c = text[i];
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                selfClosing = i > 0 && text[i - 1] == '/';
+                ++i;
+                break;
+            }
+        }
+
+        if (! selfClosing)
+        {
+            deepest = juce::jmax (deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        }
+    }
+
+    return deepest;
+}
+
+bool treeDeeperThan (const juce::ValueTree& t, int levelsLeft)
+{
+    if (levelsLeft <= 0)
+        return true;
+
+    for (const auto& child : t)
+        if (treeDeeperThan (child, levelsLeft - 1))
+            return true;
+
+    return false;
+}
+
+double finiteOr (const juce::var& v, double fallback)
+{
+    const auto d = (double) v;
+    return std::isfinite (d) ? d : fallback;
+}
+
+// A number property read as a whole index, or -1 when it is not a finite
+// number within 0..limit-1 (missing reads as 0).
+int indexWithin (const juce::var& v, int limit)
+{
+    const auto d = (double) v;
+    if (! std::isfinite (d) || d < 0.0 || d >= (double) limit)
+        return -1;
+    return (int) d;
+}
+
+const juce::Identifier paramType { "PARAM" };
+} // namespace
+
+//==============================================================================
+juce::ValueTree AudioPluginAudioProcessor::parseStateText (const char* utf8, size_t numBytes)
+{
+    if (numBytes > maxStateBytes || (numBytes > 0 && utf8 == nullptr))
+        return {};
+
+    if (xmlNestingDepth (utf8, numBytes, maxStateDepth) > maxStateDepth)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
+
+    if (auto xml = juce::parseXML (text))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+
+juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
+{
+    juce::ValueTree t;
+
+    {
+        // copyState takes the parameter state's own lock and may record the
+        // latest parameter values in the undo manager.
+        const juce::ScopedLock sl (undoLock);
+        t = apvts.copyState();
+    }
+
+    if (! t.isValid())
+        t = juce::ValueTree (IDs::VELDO_QUAVIR);
+
+    auto biasesTree = t.getOrCreateChildWithName (IDs::RANDOM_BIASES, nullptr);
+    biasesTree.removeAllChildren (nullptr);
+
+    const auto biases = getRandomBiases();
+    for (int i = 0; i < biases.size(); ++i)
+    {
+        juce::ValueTree bias (IDs::RANDOM_BIAS);
+        bias.setProperty (IDs::index, i, nullptr);
+        bias.setProperty (IDs::value, (double) biases[i], nullptr);
+        biasesTree.appendChild (bias, nullptr);
+    }
+
+    t.getOrCreateChildWithName (IDs::modelIndex, nullptr).setProperty (IDs::value, currentModel.load(), nullptr);
+
+    t.setProperty (IDs::BleedOverride, bleedOverride.load(), nullptr);
+    t.setProperty (IDs::SpikeOverride, spikeOverride.load(), nullptr);
+    t.setProperty (IDs::StressOverride, stressOverride.load(), nullptr);
+    return t;
+}
+
+void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto t = buildStateTree();
+    juce::String text;
+
+    if (auto xml = t.createXml())
+        text = xml->toString();
+
+    destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto numBytes = (size_t) juce::jmax (0, sizeInBytes);
+    const auto* text = static_cast<const char*> (data);
+
+    // Too large, too deep or unreadable: refused, and the current state stays.
+    if (numBytes > maxStateBytes || (numBytes > 0 && text == nullptr)
+        || xmlNestingDepth (text, numBytes, maxStateDepth) > maxStateDepth)
+        return;
+
+    // Text that does not parse applies as an empty tree: defaults, model and biases kept.
+    loadStateTree (parseStateText (text, numBytes));
+}
+
+void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
+{
+    if (treeDeeperThan (tree, maxStateDepth))
+        return;
+
+    // The parameter state gets its own copy, never the caller's tree; an invalid
+    // tree becomes an empty one of our type so that later saves stay complete.
+    auto t = tree.isValid() ? tree.createCopy() : juce::ValueTree (IDs::VELDO_QUAVIR);
+
+    for (auto child : t)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        if (child[IDs::id].toString() == IDs::Random.toString())
+            child.setProperty (IDs::value, 0, nullptr);     // a saved press never randomises on load
+        else if (child.hasProperty (IDs::value) && ! std::isfinite ((double) child[IDs::value]))
+            child.removeProperty (IDs::value, nullptr);     // the parameter falls back to its default
+    }
+
+    const bool bleed = t[IDs::BleedOverride];
+    const bool spike = t[IDs::SpikeOverride];
+    const bool stress = t[IDs::StressOverride];
+    bleedOverride.store (bleed);
+    spikeOverride.store (spike);
+    stressOverride.store (stress);
+
+    {
+        const juce::ScopedLock sl (undoLock);
+        apvts.replaceState (t);  // also clears the undo history
+    }
+
+    for (auto* p : { matterX, matterY })
+        if (p != nullptr)
+            p->sendValueChangedMessageToListeners (p->getValue());
+
+    int appliedModel = -1;
+    const auto modelTree = t.getChildWithName (IDs::modelIndex);
+
+    if (modelTree.isValid())
+    {
+        const int index = indexWithin (modelTree[IDs::value], ModelList::numModels);
+        if (ModelList::isValidIndex (index))
+        {
+            setModel (index);
+            appliedModel = index;
+        }
+    }
+
+    const auto biasesTree = t.getChildWithName (IDs::RANDOM_BIASES);
+
+    if (biasesTree.isValid())
+    {
+        {
+            const juce::SpinLock::ScopedLockType lock (computeLock);
+
+            for (const auto& bias : biasesTree)
+            {
+                const int i = indexWithin (bias[IDs::index], randomBiases.size());
+                if (i < 0)
+                    continue;
+
+                randomBiases.getReference (i) = (float) juce::jlimit (-0.5, 0.5, finiteOr (bias[IDs::value], 0.0));
+            }
+        }
+
+        double instabilityValue = 0.0;
+        for (const auto& child : t)
+            if (child.hasType (paramType) && child[IDs::id].toString() == IDs::Instability.toString())
+                instabilityValue = finiteOr (child[IDs::value], 0.0);
+
+        if (instability != nullptr)
+            instability->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, instabilityValue / 100.0));
+    }
+
+    updateAllParams();
+
+    // The editor and the visualiser learn about the new state on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        sendStateToListeners (stress, spike, bleed, appliedModel);
+    }
+    else
+    {
+        pendingStateFlags.store ((stress ? 1 : 0) | (spike ? 2 : 0) | (bleed ? 4 : 0));
+        pendingStateModel.store (appliedModel);
+        pendingStateNotification.store (true);
+        triggerAsyncUpdate();
+    }
+}
+
+void AudioPluginAudioProcessor::sendStateToListeners (bool stress, bool spike, bool bleed, int model)
+{
+    stateListeners.call ([=] (StateListener& l) { l.stateLoaded (stress, spike, bleed, model); });
+}

@@ -1,0 +1,257 @@
+#include "PluginHost.h"
+
+#include <cmath>
+
+namespace quavirhost
+{
+LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
+{
+    LoadedPlugin result;
+    juce::VST3PluginFormat format;
+
+    if (! bundle.exists())
+    {
+        error = "no such bundle: " + bundle.getFullPathName();
+        return result;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        error = "no plug-in found in " + bundle.getFullPathName();
+        return result;
+    }
+
+    result.description = *found.getFirst();
+    result.instance = format.createInstanceFromDescription (result.description, sampleRate, blockSize, error);
+
+    if (result.instance == nullptr && error.isEmpty())
+        error = "the plug-in could not be instantiated";
+
+    return result;
+}
+
+static juce::String busText (juce::AudioProcessor& p, bool isInput)
+{
+    juce::StringArray parts;
+    for (int i = 0; i < p.getBusCount (isInput); ++i)
+        if (auto* bus = p.getBus (isInput, i))
+            parts.add ("\"" + bus->getName() + "\" " + bus->getCurrentLayout().getDescription()
+                       + " (" + juce::String (bus->getNumberOfChannels()) + " ch"
+                       + (bus->isEnabled() ? "" : ", disabled") + ")");
+    return parts.isEmpty() ? juce::String ("none") : parts.joinIntoString (", ");
+}
+
+juce::String describe (const LoadedPlugin& plugin)
+{
+    const auto& d = plugin.description;
+    juce::String s;
+    s << "name:      " << d.name << "\n"
+      << "vendor:    " << d.manufacturerName << "\n"
+      << "version:   " << d.version << "\n"
+      << "category:  " << d.category << "\n"
+      << "format:    " << d.pluginFormatName << (d.isInstrument ? ", instrument" : "") << "\n"
+      << "file:      " << d.fileOrIdentifier << "\n";
+
+    if (auto* p = plugin.instance.get())
+    {
+        s << "inputs:    " << busText (*p, true) << "\n"
+          << "outputs:   " << busText (*p, false) << "\n"
+          << "midi:      " << (p->acceptsMidi() ? "in" : "no input") << ", "
+          << (p->producesMidi() ? "out" : "no output") << "\n";
+
+        const auto& params = p->getParameters();
+        s << "parameters (" << params.size() << "):\n";
+
+        for (auto* param : params)
+        {
+            juce::String id;
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                id = withId->getParameterID();
+
+            const auto steps = param->getNumSteps();
+            s << "  " << juce::String (param->getParameterIndex()).paddedLeft (' ', 2) << "  "
+              << id.paddedRight (' ', 12) << "  " << param->getName (64).paddedRight (' ', 12)
+              << "  range " << param->getText (0.0f, 32) << " .. " << param->getText (1.0f, 32)
+              << "  steps " << (steps == juce::AudioProcessor::getDefaultNumParameterSteps() ? juce::String ("continuous")
+                                                                                              : juce::String (steps))
+              << "  default " << param->getText (param->getDefaultValue(), 32)
+              << "  value " << param->getCurrentValueAsText() << "\n";
+        }
+    }
+
+    return s;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* param : instance.getParameters())
+    {
+        if (param->getName (256) == name)
+            return param;
+
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            if (withId->getParameterID() == name)
+                return param;
+    }
+
+    return nullptr;
+}
+
+bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value)
+{
+    auto* param = findParameter (instance, name);
+
+    if (param == nullptr)
+        return false;
+
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param->getValueForText (value)));
+    param->endChangeGesture();
+    return true;
+}
+
+juce::MidiMessageSequence builtInPhrase()
+{
+    juce::MidiMessageSequence seq;
+    struct Note { double start, length; int note, velocity; };
+    const Note notes[] = { { 0.00, 0.45, 48, 100 }, { 0.50, 0.40, 55, 80 },  { 1.00, 0.30, 60, 120 },
+                           { 1.25, 0.60, 63, 64 },  { 1.50, 0.90, 36, 110 } };
+
+    for (const auto& n : notes)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) n.velocity), n.start);
+        seq.addEvent (juce::MidiMessage::noteOff (1, n.note), n.start + n.length);
+    }
+
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::String& error)
+{
+    juce::MidiMessageSequence merged;
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+
+    if (! in.openedOk() || ! midi.readFrom (in))
+    {
+        error = "cannot read MIDI file " + file.getFullPathName();
+        return merged;
+    }
+
+    midi.convertTimestampTicksToSeconds();
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        merged.addSequence (*midi.getTrack (t), 0.0);
+
+    merged.updateMatchedPairs();
+    return merged;
+}
+
+bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
+             int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error)
+{
+    if (sampleRate <= 0 || blockSize <= 0)
+    {
+        error = "sample rate and block size must be positive";
+        return false;
+    }
+
+    const int numChannels = juce::jmax (instance.getTotalNumOutputChannels(), instance.getTotalNumInputChannels());
+    instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (wavFile != juce::File())
+    {
+        wavFile.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (wavFile);
+
+        if (! stream->openedOk())
+        {
+            error = "cannot write " + wavFile.getFullPathName();
+            return false;
+        }
+
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (1, numChannels), 24, {}, 0));
+
+        if (writer == nullptr)
+        {
+            error = "cannot create a WAV writer";
+            return false;
+        }
+
+        stream.release();  // owned by the writer now
+    }
+
+    const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
+    const auto totalFrames = (juce::int64) std::ceil ((lastEvent + juce::jmax (0.0, tailSeconds)) * sampleRate);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (1, numChannels), blockSize);
+    juce::MidiBuffer midi;
+    int nextEvent = 0;
+    result = {};
+
+    for (juce::int64 start = 0; start < totalFrames; start += blockSize)
+    {
+        const int frames = (int) juce::jmin ((juce::int64) blockSize, totalFrames - start);
+        buffer.setSize (buffer.getNumChannels(), frames, false, false, true);
+        buffer.clear();
+        midi.clear();
+
+        const double blockEnd = (double) (start + frames) / sampleRate;
+        while (nextEvent < sequence.getNumEvents())
+        {
+            const auto& m = sequence.getEventPointer (nextEvent)->message;
+            if (m.getTimeStamp() >= blockEnd)
+                break;
+
+            const auto pos = (int) juce::jlimit ((juce::int64) 0, (juce::int64) frames - 1,
+                                                 (juce::int64) std::floor (m.getTimeStamp() * sampleRate) - start);
+            if (! m.isMetaEvent())
+                midi.addEvent (m, pos);
+            ++nextEvent;
+        }
+
+        instance.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* d = buffer.getWritePointer (ch);
+            for (int i = 0; i < frames; ++i)
+            {
+                if (! std::isfinite (d[i]))
+                {
+                    ++result.nonFiniteSamples;
+                    d[i] = 0.0f;
+                }
+                result.peak = juce::jmax (result.peak, std::abs (d[i]));
+            }
+        }
+
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+
+        result.frames += frames;
+    }
+
+    instance.releaseResources();
+    return true;
+}
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+{
+    instance.setStateInformation (state.getData(), (int) state.getSize());
+}
+} // namespace quavirhost

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Loads a built .vst3 bundle the way a host does (JUCE's VST3PluginFormat: the
+// bundle's factory, its class list, an instance), and drives the instance:
+// description and parameters, rendering MIDI to a WAV file, the state chunk.
+// quavir-host and the host tests share it. Message thread only.
+namespace quavirhost
+{
+struct LoadedPlugin
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+// The first plug-in class in the bundle, instantiated for that rate and block size.
+// On failure, instance is null and error says why.
+LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error);
+
+// A readable summary: name, vendor, version, category, buses, MIDI, then one
+// line per parameter (index, id, name, range text, steps, default, current value).
+juce::String describe (const LoadedPlugin& plugin);
+
+// The parameter whose name (or id) is name, or null.
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+
+// Sets a parameter from a value in its own units ("Fluid", "250"), through the
+// plug-in's text conversion, with host notification. False when no such parameter.
+bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value);
+
+// A short phrase: a few notes of differing velocity and length over about two seconds.
+juce::MidiMessageSequence builtInPhrase();
+
+// A MIDI file's tracks merged, with time stamps in seconds. Empty on failure.
+juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::String& error);
+
+struct RenderResult
+{
+    juce::int64 frames = 0;
+    int nonFiniteSamples = 0;   // counted before writing
+    float peak = 0.0f;
+};
+
+// Renders the sequence (times in seconds) plus tailSeconds through the instance
+// into buffers of blockSize frames, and writes a 24-bit WAV when wavFile is not
+// the default File. The instance is prepared here with its current bus layout.
+bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
+             int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error);
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& instance);
+void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
+} // namespace quavirhost

@@ -1,0 +1,142 @@
+// quavir-host: loads a .vst3 as a host does and drives it from the command line.
+#include "PluginHost.h"
+
+#include <iostream>
+
+namespace
+{
+const char* usage =
+    "usage: quavir-host PLUGIN.vst3 [options]\n"
+    "  --info                 print the description and the parameters (default when nothing else is asked)\n"
+    "  --set NAME=VALUE       set a parameter by name, VALUE in its own units (repeatable)\n"
+    "  --load-state FILE      restore a state chunk before rendering\n"
+    "  --save-state FILE      save the state chunk (after --set and --load-state)\n"
+    "  --midi FILE.mid        render this MIDI file (otherwise a built-in phrase)\n"
+    "  --render FILE.wav      render to this WAV file\n"
+    "  --rate HZ              sample rate (default 48000)\n"
+    "  --block N              block size (default 512)\n"
+    "  --tail SECONDS         time rendered after the last event (default 1)\n"
+    "  --mono                 use a mono output bus\n";
+
+int fail (const juce::String& message)
+{
+    std::cerr << "quavir-host: " << message << std::endl;
+    return 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.isEmpty() || args.contains ("--help") || args.contains ("-h"))
+    {
+        std::cout << usage;
+        return args.isEmpty() ? 1 : 0;
+    }
+
+    juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    juce::StringArray sets;
+    juce::File loadState, saveState, midiFile, wavFile;
+    double rate = 48000.0, tail = 1.0;
+    int block = 512;
+    bool info = false, mono = false;
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        auto next = [&] () -> juce::String {
+            if (i + 1 >= args.size())
+                return {};
+            return args[++i];
+        };
+        auto file = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (next()); };
+
+        if (a == "--info")             info = true;
+        else if (a == "--mono")        mono = true;
+        else if (a == "--set")         sets.add (next());
+        else if (a == "--load-state")  loadState = file();
+        else if (a == "--save-state")  saveState = file();
+        else if (a == "--midi")        midiFile = file();
+        else if (a == "--render")      wavFile = file();
+        else if (a == "--rate")        rate = next().getDoubleValue();
+        else if (a == "--block")       block = next().getIntValue();
+        else if (a == "--tail")        tail = next().getDoubleValue();
+        else                           return fail ("unknown option " + a + "\n" + usage);
+    }
+
+    if (rate <= 0 || block <= 0)
+        return fail ("--rate and --block must be positive");
+
+    juce::String error;
+    auto plugin = quavirhost::loadVst3 (bundle, rate, block, error);
+    if (plugin.instance == nullptr)
+        return fail (error);
+
+    auto& instance = *plugin.instance;
+
+    if (mono)
+    {
+        auto layout = instance.getBusesLayout();
+        if (layout.outputBuses.isEmpty())
+            return fail ("the plug-in has no output bus");
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+        if (! instance.setBusesLayout (layout))
+            return fail ("the plug-in refuses a mono output");
+    }
+
+    if (loadState != juce::File())
+    {
+        juce::MemoryBlock state;
+        if (! loadState.loadFileAsData (state))
+            return fail ("cannot read " + loadState.getFullPathName());
+        quavirhost::restoreState (instance, state);
+    }
+
+    for (const auto& s : sets)
+    {
+        const auto name = s.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto value = s.fromFirstOccurrenceOf ("=", false, false).trim();
+        if (! s.contains ("=") || ! quavirhost::setParameterByName (instance, name, value))
+            return fail ("cannot set \"" + s + "\": expected NAME=VALUE with a known parameter name");
+    }
+
+    if (saveState != juce::File())
+    {
+        const auto state = quavirhost::saveState (instance);
+        if (! saveState.replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write " + saveState.getFullPathName());
+        std::cout << "state: " << state.getSize() << " bytes to " << saveState.getFullPathName() << std::endl;
+    }
+
+    if (info || (wavFile == juce::File() && saveState == juce::File()))
+        std::cout << quavirhost::describe (plugin);
+
+    if (wavFile != juce::File())
+    {
+        juce::MidiMessageSequence sequence;
+        if (midiFile != juce::File())
+        {
+            sequence = quavirhost::readMidiFile (midiFile, error);
+            if (error.isNotEmpty())
+                return fail (error);
+        }
+        else
+        {
+            sequence = quavirhost::builtInPhrase();
+        }
+
+        quavirhost::RenderResult result;
+        if (! quavirhost::render (instance, sequence, rate, block, tail, wavFile, result, error))
+            return fail (error);
+
+        std::cout << "rendered " << result.frames << " frames at " << rate << " Hz in blocks of " << block
+                  << " to " << wavFile.getFullPathName() << " (peak " << result.peak << ")" << std::endl;
+    }
+
+    return 0;
+}
