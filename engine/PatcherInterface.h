@@ -230,4 +230,7 @@ private:
 // Makes an owned NullPatcher.
 PatcherPtr makeNullPatcher();
 
+// A function that creates a new patcher (a patch factory's answer).
+using PatcherCreationFunction = PatcherInterface* (*) ();
+
 } // namespace ORV

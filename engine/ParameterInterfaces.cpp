@@ -1,0 +1,415 @@
+#include "engine/ParameterInterfaces.h"
+
+#include <cmath>
+
+#include "engine/Engine.h"
+
+namespace ORV {
+
+namespace {
+// Two values count as equal when both are the same number, or both are not a number.
+bool sameValue (double a, double b) noexcept { return a == b || (std::isnan (a) && std::isnan (b)); }
+
+bool sameEvent (const ParameterEvent& a, const ParameterEvent& b) noexcept
+{
+    return a.index == b.index && a.time == b.time && sameValue (a.value, b.value) && a.source == b.source
+           && a.target == b.target;
+}
+
+template <typename Handler>
+void dispatchToHandler (const EventVariant& event, Handler* handler)
+{
+    switch (getEventKind (event))
+    {
+        case EVENT_MIDI: handler->onMidiEvent (std::get<MidiEvent> (event)); break;
+        case EVENT_MESSAGE: handler->onMessageEvent (std::get<MessageEvent> (event)); break;
+        case EVENT_PRESET: handler->onPresetEvent (std::get<PresetEvent> (event)); break;
+        case EVENT_TEMPO: handler->onTempoEvent (std::get<TempoEvent> (event)); break;
+        case EVENT_TRANSPORT: handler->onTransportEvent (std::get<TransportEvent> (event)); break;
+        case EVENT_BEATTIME: handler->onBeatTimeEvent (std::get<BeatTimeEvent> (event)); break;
+        case EVENT_TIMESIGNATURE: handler->onTimeSignatureEvent (std::get<TimeSignatureEvent> (event)); break;
+        case EVENT_STARTUP: handler->onStartupEvent (std::get<StartupEvent> (event)); break;
+        default: break; // kinds without a callback are dropped
+    }
+}
+} // namespace
+
+// --- asynchronous implementation ------------------------------------------------
+
+template <typename S>
+ParameterInterfaceAsyncImpl<S>::ParameterInterfaceAsyncImpl (Engine* owner, EventHandler* eventHandler,
+                                                             std::unique_ptr<EventQueueBase<EventVariant>> incoming,
+                                                             std::unique_ptr<EventQueueBase<EventVariant>> outgoing)
+    : engine (owner), incomingQueue (std::move (incoming)), outgoingQueue (std::move (outgoing)),
+      handler (eventHandler)
+{
+    patcherChanged();
+    engine->postServiceNotification (ServiceNotification { ServiceNotification::ADDED, this });
+}
+
+template <typename S>
+ParameterInterfaceAsyncImpl<S>::~ParameterInterfaceAsyncImpl() = default;
+
+template <typename S>
+S* ParameterInterfaceAsyncImpl<S>::shadowSlot (ParameterIndex index) const noexcept
+{
+    ShadowBlock* block = shadowValues.load();
+    if (block == nullptr || index < 0 || static_cast<std::size_t> (index) >= block->count)
+        return nullptr;
+    return &block->values[static_cast<std::size_t> (index)];
+}
+
+template <typename S>
+ParameterIndex ParameterInterfaceAsyncImpl<S>::getNumParameters() const
+{
+    return engine->getNumParameters();
+}
+
+template <typename S>
+const char* ParameterInterfaceAsyncImpl<S>::getParameterName (ParameterIndex index) const
+{
+    return engine->getParameterName (index);
+}
+
+template <typename S>
+const char* ParameterInterfaceAsyncImpl<S>::getParameterId (ParameterIndex index) const
+{
+    return engine->getParameterId (index);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::getParameterInfo (ParameterIndex index, ParameterInfo* info) const
+{
+    engine->getParameterInfo (index, info);
+}
+
+template <typename S>
+double ParameterInterfaceAsyncImpl<S>::getParameterValue (ParameterIndex index) const
+{
+    const S* slot = shadowSlot (index);
+    return slot != nullptr ? slot->load() : 0.0;
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::setParameterValue (ParameterIndex index, double value, MillisecondTime time)
+{
+    S* slot = shadowSlot (index);
+    if (slot == nullptr)
+        return; // no such parameter: the write is dropped
+    const double constrained = engine->constrainParameterValue (index, value);
+    slot->store (constrained);
+    incomingQueue->push (EventVariant (ParameterEvent { index, time, constrained, this, nullptr }));
+}
+
+template <typename S>
+double ParameterInterfaceAsyncImpl<S>::convertToNormalizedParameterValue (ParameterIndex index, double value) const
+{
+    return engine->convertToNormalizedParameterValue (index, value);
+}
+
+template <typename S>
+double ParameterInterfaceAsyncImpl<S>::convertFromNormalizedParameterValue (ParameterIndex index,
+                                                                            double normalizedValue) const
+{
+    return engine->convertFromNormalizedParameterValue (index, normalizedValue);
+}
+
+template <typename S>
+double ParameterInterfaceAsyncImpl<S>::constrainParameterValue (ParameterIndex index, double value) const
+{
+    return engine->constrainParameterValue (index, value);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::scheduleEvent (EventVariant event)
+{
+    if (auto* parameterEvent = std::get_if<ParameterEvent> (&event))
+    {
+        S* slot = shadowSlot (parameterEvent->index);
+        if (slot == nullptr)
+            return; // no such parameter: the write is dropped
+        slot->store (parameterEvent->value);
+    }
+    incomingQueue->push (event);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::deliverPendingEvents()
+{
+    EventVariant event;
+    while (outgoingQueue->tryPop (event))
+    {
+        if (handler == nullptr)
+            continue;
+        if (auto* parameterEvent = std::get_if<ParameterEvent> (&event))
+        {
+            S* slot = shadowSlot (parameterEvent->index);
+            if (slot == nullptr)
+                continue;
+            // A value this interface set and the patch kept unchanged does not come back.
+            const bool unchangedOwnValue = parameterEvent->source == this && slot->load() == parameterEvent->value;
+            if (unchangedOwnValue)
+                continue;
+            slot->store (parameterEvent->value);
+            handler->onParameterEvent (*parameterEvent);
+        }
+        else
+        {
+            dispatchToHandler (event, handler);
+        }
+    }
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::patcherChanged()
+{
+    const ParameterIndex count = engine->getNumParameters();
+    const std::size_t n = count > 0 ? static_cast<std::size_t> (count) : 0;
+
+    ShadowBlock* block = shadowValues.load();
+    if (block == nullptr || block->count != n)
+    {
+        shadowBlocks.push_back (std::make_unique<ShadowBlock> (n));
+        block = shadowBlocks.back().get();
+    }
+
+    PatcherInterface* patcher = engine->getInstalledPatcher();
+    for (std::size_t j = 0; j < n; ++j)
+        block->values[j].store (patcher->getParameterValue (static_cast<ParameterIndex> (j)));
+    shadowValues.store (block);
+
+    pendingNotifications.assign (n, ParameterEvent {});
+    lastNotificationTime = -1.0;
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::storeParameterNotification (const ParameterEvent& cause, ParameterIndex index,
+                                                                 double value)
+{
+    if (index < 0 || static_cast<std::size_t> (index) >= pendingNotifications.size())
+        return;
+    pendingNotifications[static_cast<std::size_t> (index)] = ParameterEvent { index, cause.time, value, cause.source,
+                                                                              nullptr };
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::transferIncomingEvents (std::vector<EventVariant>& pendingEvents,
+                                                             MillisecondTime now)
+{
+    EventVariant event;
+    while (incomingQueue->tryPop (event))
+    {
+        if (now > getEventTime (event))
+            setEventTime (event, now);
+        insertEventByTime (pendingEvents, std::move (event));
+    }
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::flushParameterNotifications (MillisecondTime now)
+{
+    if (lastNotificationTime >= 0.0 && now < lastNotificationTime + notificationInterval)
+        return;
+    for (auto& slot : pendingNotifications)
+    {
+        if (slot.index == INVALID_INDEX)
+            continue;
+        pushOutgoingEvent (EventVariant (slot));
+        slot = ParameterEvent {};
+    }
+    lastNotificationTime = now;
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::pushOutgoingEvent (EventVariant event)
+{
+    if (handler != nullptr)
+    {
+        outgoingQueue->push (event);
+        eventsPending = true;
+        return;
+    }
+    if (auto* parameterEvent = std::get_if<ParameterEvent> (&event))
+        if (S* slot = shadowSlot (parameterEvent->index))
+            slot->store (parameterEvent->value);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::signalEventsPending()
+{
+    if (eventsPending && handler != nullptr)
+        handler->notifyEventsPending();
+    eventsPending = false;
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::requestUnregistration()
+{
+    engine->postServiceNotification (ServiceNotification { ServiceNotification::REMOVED, this });
+}
+
+template class ParameterInterfaceAsyncImpl<ShadowValue>;
+template class ParameterInterfaceAsyncImpl<AtomicShadowValue>;
+
+// --- handle -----------------------------------------------------------------------
+
+ParameterInterfaceAsync::ParameterInterfaceAsync (Engine* engine, EventHandler* handler, ParameterInterfaceType type)
+{
+    if (handler != nullptr)
+        handler->attachedInterface = this;
+
+    if (type == ParameterInterfaceType::AsyncSingleProducer)
+    {
+        auto incoming = makeEventQueue<EventVariant> (QueueKind::SingleProducer);
+        auto outgoing = makeEventQueue<EventVariant> (QueueKind::SingleProducer);
+        if (handler != nullptr)
+            impl = std::make_shared<ParameterInterfaceAsyncImpl<ShadowValue>> (engine, handler, std::move (incoming),
+                                                                               std::move (outgoing));
+        else
+            impl = std::make_shared<ParameterInterfaceAsyncImpl<AtomicShadowValue>> (
+                engine, nullptr, std::move (incoming), std::move (outgoing));
+    }
+    else
+    {
+        impl = std::make_shared<ParameterInterfaceAsyncImpl<AtomicShadowValue>> (
+            engine, handler, makeEventQueue<EventVariant> (QueueKind::MultiProducer),
+            makeEventQueue<EventVariant> (QueueKind::MultiProducer));
+    }
+
+    engine->retainAsyncInterface (impl);
+}
+
+ParameterInterfaceAsync::~ParameterInterfaceAsync()
+{
+    if (impl != nullptr && impl->isRegisteredWithEngine())
+        impl->requestUnregistration();
+}
+
+// --- synchronous ---------------------------------------------------------------------
+
+ParameterInterfaceSync::ParameterInterfaceSync (EngineCore* owner, EventHandler* eventHandler)
+    : engine (owner), handler (eventHandler)
+{
+    engine->addParameterInterface (this);
+    if (handler != nullptr)
+        handler->attachedInterface = this;
+    patcherChanged();
+}
+
+ParameterInterfaceSync::~ParameterInterfaceSync() { engine->removeParameterInterface (this); }
+
+ParameterIndex ParameterInterfaceSync::getNumParameters() const { return engine->getNumParameters(); }
+const char* ParameterInterfaceSync::getParameterName (ParameterIndex index) const
+{
+    return engine->getParameterName (index);
+}
+const char* ParameterInterfaceSync::getParameterId (ParameterIndex index) const
+{
+    return engine->getParameterId (index);
+}
+void ParameterInterfaceSync::getParameterInfo (ParameterIndex index, ParameterInfo* info) const
+{
+    engine->getParameterInfo (index, info);
+}
+double ParameterInterfaceSync::getParameterValue (ParameterIndex index) const
+{
+    return engine->getParameterValue (index);
+}
+double ParameterInterfaceSync::convertToNormalizedParameterValue (ParameterIndex index, double value) const
+{
+    return engine->convertToNormalizedParameterValue (index, value);
+}
+double ParameterInterfaceSync::convertFromNormalizedParameterValue (ParameterIndex index, double normalizedValue) const
+{
+    return engine->convertFromNormalizedParameterValue (index, normalizedValue);
+}
+double ParameterInterfaceSync::constrainParameterValue (ParameterIndex index, double value) const
+{
+    return engine->constrainParameterValue (index, value);
+}
+
+void ParameterInterfaceSync::setParameterValue (ParameterIndex index, double value, MillisecondTime time)
+{
+    if (index < 0 || index >= engine->getNumParameters())
+        return; // no such parameter: the write is dropped
+    scheduleEvent (EventVariant (ParameterEvent { index, time, value, this, nullptr }));
+}
+
+void ParameterInterfaceSync::scheduleEvent (EventVariant event)
+{
+    const MillisecondTime now = engine->getCurrentTime();
+    if (now > getEventTime (event))
+        setEventTime (event, now);
+
+    if (auto* preset = std::get_if<PresetEvent> (&event))
+    {
+        if (preset->type == PresetEvent::GET)
+        {
+            engine->runPresetEvent (*preset);
+            return;
+        }
+    }
+    engine->scheduleEvent (std::move (event));
+}
+
+double ParameterInterfaceSync::getKnownValue (ParameterIndex index) const noexcept
+{
+    if (index < 0 || static_cast<std::size_t> (index) >= values.size())
+        return 0.0;
+    return values[static_cast<std::size_t> (index)];
+}
+
+void ParameterInterfaceSync::patcherChanged()
+{
+    const ParameterIndex count = engine->getNumParameters();
+    values.assign (count > 0 ? static_cast<std::size_t> (count) : 0, 0.0);
+    PatcherInterface* patcher = engine->getInstalledPatcher();
+    for (std::size_t j = 0; j < values.size(); ++j)
+        values[j] = patcher->getParameterValue (static_cast<ParameterIndex> (j));
+}
+
+void ParameterInterfaceSync::storeParameterNotification (const ParameterEvent& cause, ParameterIndex index,
+                                                         double value)
+{
+    ParameterEvent e { index, cause.time, value, cause.source != nullptr ? cause.source : this, nullptr };
+    const bool echoOfOwnChange = sameEvent (e, cause) && ! std::isnan (cause.time) && cause.source == this
+                                 && index >= 0 && static_cast<std::size_t> (index) < values.size()
+                                 && values[static_cast<std::size_t> (index)] == value;
+    if (echoOfOwnChange)
+        return;
+    pushOutgoingEvent (EventVariant (e));
+}
+
+void ParameterInterfaceSync::pushOutgoingEvent (EventVariant event)
+{
+    if (handler == nullptr)
+        return;
+    if (auto* parameterEvent = std::get_if<ParameterEvent> (&event))
+    {
+        const ParameterIndex index = parameterEvent->index;
+        if (index < 0 || static_cast<std::size_t> (index) >= values.size())
+            return; // no such parameter
+        values[static_cast<std::size_t> (index)] = parameterEvent->value;
+        handler->onParameterEvent (*parameterEvent);
+        return;
+    }
+    dispatchToHandler (event, handler);
+}
+
+// --- trigger -----------------------------------------------------------------------------
+
+void ParameterInterfaceTrigger::scheduleEvent (EventVariant event)
+{
+    const MillisecondTime requestedTime = getEventTime (event);
+    ParameterInterfaceSync::scheduleEvent (event);
+    engine->beginBlockExternalData();
+    engine->dispatchEventsUntil (requestedTime);
+    engine->endBlockExternalData();
+}
+
+void ParameterInterfaceTrigger::setClockScheduledCallback (ClockScheduledCallback callback)
+{
+    engine->setClockScheduledCallback (callback);
+}
+
+} // namespace ORV
