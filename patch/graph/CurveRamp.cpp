@@ -19,6 +19,14 @@ CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
     segments.reserve (reservedValues);
 }
 
+CurveRamp::CurveRamp (const CurveRamp& other)
+    : defaultTime (other.defaultTime), defaultCurve (other.defaultCurve), currentValue (other.currentValue),
+      segmentSample (other.segmentSample), segmentStart (other.segmentStart), completionClockId (other.completionClockId)
+{
+    segments.reserve (other.segments.size() > reservedValues ? other.segments.size() : reservedValues);
+    segments.assign (other.segments.begin(), other.segments.end());
+}
+
 void CurveRamp::prepare()
 {
     if (segments.capacity() < reservedValues)

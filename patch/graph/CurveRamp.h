@@ -28,6 +28,13 @@ public:
     explicit CurveRamp (int32_t completionClockId);
     explicit CurveRamp (const CurveRampRow& row) : CurveRamp (row.completionClockId) {}
 
+    // Copies keep the reserved room of the list, so that a copied ramp does
+    // not allocate on the audio thread either.
+    CurveRamp (const CurveRamp& other);
+    CurveRamp& operator= (const CurveRamp& other) = default;
+    CurveRamp (CurveRamp&&) noexcept = default;
+    CurveRamp& operator= (CurveRamp&&) noexcept = default;
+
     void prepare();
     void setSegments (const double* v, size_t length, const GraphTime& time);
     void perform (double* out, int64_t n, const GraphTime& time, GraphEvents* events);

@@ -9,6 +9,13 @@ LinearRamp::LinearRamp (double initialValue, int32_t clockId)
     segments.reserve (reservedValues);
 }
 
+LinearRamp::LinearRamp (const LinearRamp& other)
+    : defaultTime (other.defaultTime), currentValue (other.currentValue), completionClockId (other.completionClockId)
+{
+    segments.reserve (other.segments.size() > reservedValues ? other.segments.size() : reservedValues);
+    segments.assign (other.segments.begin(), other.segments.end());
+}
+
 void LinearRamp::prepare()
 {
     if (segments.capacity() < reservedValues)

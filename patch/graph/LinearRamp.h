@@ -31,6 +31,13 @@ public:
 
     // Ramps keep their position across preparations; this only makes sure the
     // segment list has its room.
+    // Copies keep the reserved room of the list, so that a copied ramp does
+    // not allocate on the audio thread either.
+    LinearRamp (const LinearRamp& other);
+    LinearRamp& operator= (const LinearRamp& other) = default;
+    LinearRamp (LinearRamp&&) noexcept = default;
+    LinearRamp& operator= (LinearRamp&&) noexcept = default;
+
     void prepare();
 
     // The segment-list input. `v` holds `length` values: target, time pairs.

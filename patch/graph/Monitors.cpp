@@ -95,6 +95,14 @@ ScopeMonitor::ScopeMonitor (const char* scopeName, int spacing)
     points.reserve (pointsPerList);
 }
 
+ScopeMonitor::ScopeMonitor (const ScopeMonitor& other)
+    : name (other.name), objectId (other.objectId), pointSpacing (other.pointSpacing), mode (other.mode),
+      countdown (other.countdown), peak (other.peak), peakSign (other.peakSign)
+{
+    points.reserve (other.points.size() > (size_t) pointsPerList ? other.points.size() : (size_t) pointsPerList);
+    points.assign (other.points.begin(), other.points.end());
+}
+
 void ScopeMonitor::prepare (const GraphTime& time, GraphEvents* events)
 {
     if (points.capacity() < (size_t) pointsPerList)

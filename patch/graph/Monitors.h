@@ -92,6 +92,12 @@ public:
     ScopeMonitor (const char* name, int pointSpacing);
     explicit ScopeMonitor (const ScopeMonitorRow& row) : ScopeMonitor (row.name, row.pointSpacing) {}
 
+    // Copies keep the point list's reserved room.
+    ScopeMonitor (const ScopeMonitor& other);
+    ScopeMonitor& operator= (const ScopeMonitor& other) = default;
+    ScopeMonitor (ScopeMonitor&&) noexcept = default;
+    ScopeMonitor& operator= (ScopeMonitor&&) noexcept = default;
+
     // Peak mode, countdown restarted, "setup" announced at time.currentTime.
     // Also makes sure the point list has its room.
     void prepare (const GraphTime& time, GraphEvents* events);

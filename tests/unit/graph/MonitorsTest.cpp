@@ -150,6 +150,9 @@ TEST (ScopeMonitor, PeakPointsAndMonitorLists)
     EXPECT_EQ (ev.lists[1].items[0], -0.7);
     EXPECT_TRUE (scope.points.empty());
     EXPECT_EQ (scope.points.data(), storage);
+
+    const ScopeMonitor copy (scope);
+    EXPECT_GE (copy.points.capacity(), 128u);
 }
 
 TEST (ScopeMonitor, SpacingsAndNames)

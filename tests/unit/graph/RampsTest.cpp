@@ -159,6 +159,14 @@ TEST (LinearRamp, SegmentListsDoNotGrowPastTheirReservedRoom)
         send (ramp, t, k % 8, { 1.0, 100.0, 2.0, 100.0, 3.0, 100.0, 4.0, 100.0 });
     EXPECT_EQ (ramp.pendingSegments().data(), before);
     EXPECT_GE (ramp.pendingSegments().capacity(), LinearRamp::reservedValues);
+
+    // copies keep their room too
+    const LinearRamp linearCopy (ramp);
+    EXPECT_GE (linearCopy.pendingSegments().capacity(), LinearRamp::reservedValues);
+    EXPECT_EQ (linearCopy.pendingSegments(), ramp.pendingSegments());
+    const CurveRamp curve (1);
+    const CurveRamp curveCopy (curve);
+    EXPECT_GE (curveCopy.pendingSegments().capacity(), CurveRamp::reservedValues);
 }
 
 TEST (CurveRamp, ShapeConstants)
