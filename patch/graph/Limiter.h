@@ -29,18 +29,22 @@ public:
     double dcY1 = 0.0;
 };
 
+// `output` is the output the chain finally reaches through the block's signal
+// order: the width and tone steps cross the chains over, so the first chain
+// ends in output 2 and the second in output 1.
 struct LimiterRow
 {
     const char* instance;
     int step;
     int chain;
+    int output;
 };
 
 inline constexpr int numLimiters = 2;
 
 inline constexpr LimiterRow limiterTable[numLimiters] = {
-    { "limiter_01", 410, 1 },
-    { "limiter_02", 422, 2 },
+    { "limiter_01", 410, 1, 2 },
+    { "limiter_02", 422, 2, 1 },
 };
 
 } // namespace ORV

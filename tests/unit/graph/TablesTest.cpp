@@ -117,6 +117,11 @@ TEST (GraphTables, SampledRowsCarryTheirValues)
     for (int k = 0; k < 6; ++k)
         EXPECT_GT (signalStoreTable[k].writerStep, signalStoreTable[k].readerStep);
 
+    // limiter_01 (step 410) feeds steps 412..416 -> 430 -> 433/434 -> 443 -> output 2 at step 446
+    EXPECT_EQ (limiterTable[0].step, 410);
+    EXPECT_EQ (limiterTable[0].output, 2);
+    EXPECT_EQ (limiterTable[1].output, 1);
+
     EXPECT_STREQ (oscillatorSubpatchTable[1].presetKey, "patcher_obj-511");
     EXPECT_EQ (oscillatorSubpatchTable[0].fundamentalPhaseModulation, -0.7);
     EXPECT_EQ (oscillatorSubpatchTable[1].fundamentalFactor, 2.0);
