@@ -4,8 +4,8 @@
 // table with phase modulation, crossfaded by a smoothed morph weight.
 //
 // OscillatorSubpatch is the whole behaviour of one subpatcher without the
-// engine: it is what ORVSubpatcher_10, _11 and _12 (OscillatorSubpatchers.h)
-// run behind the engine's patcher interface, and what the tests drive directly.
+// engine: the patch's ORVSubpatcher_10, _11 and _12 put it behind the engine's
+// patcher interface, and the tests drive it directly.
 #include "patch/graph/GraphTypes.h"
 #include "patch/graph/MessageToSignalBuffer.h"
 #include "patch/graph/Monitors.h"
