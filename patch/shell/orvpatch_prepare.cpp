@@ -1,0 +1,152 @@
+// Preparation of the sound patch for processing: block buffers sized for the
+// largest block the host will pass, the rate and block size recorded, the
+// rate-dependent set-up of every signal object re-run, the scope monitors
+// announced, the delay lines sized and cleared, and the children prepared.
+//
+// All allocation of the signal graph happens here, so that a block allocates
+// nothing. Buffers only grow; a preparation with a smaller or equal size costs
+// no allocation. A rate that is not a finite positive number, or a block size
+// of 0, cannot be run at: such a preparation is refused and changes nothing.
+#include "patch/shell/orvpatch.h"
+
+#include "patch/mapping/ORVSubpatcher_09.h"
+#include "patch/shell/SignalOrder.h"
+#include "patch/shell/Subpatchers.h"
+
+namespace ORV
+{
+
+void orvpatch::prepareToProcess (double newSampleRate, Index newMaxBlockSize, bool force)
+{
+    if (! isUsablePreparation (newSampleRate, newMaxBlockSize))
+        return;
+
+    // 1. Buffer sizing: only for a larger size, or when nothing exists yet.
+    if (newMaxBlockSize > maxBlockSize || ! buffersAllocated)
+    {
+        resizeBlockBuffers (newMaxBlockSize);
+        buffersAllocated = true;
+    }
+
+    // 2. Rate and size. A set-up forced only by `force` records nothing.
+    const bool rateChanged = ! (newSampleRate == sampleRate);
+    const bool sizeChanged = newMaxBlockSize != maxBlockSize;
+    const bool forceSetup = rateChanged || sizeChanged || force;
+    if (rateChanged || sizeChanged)
+    {
+        blockSize = newMaxBlockSize;
+        maxBlockSize = newMaxBlockSize;
+        sampleRate = newSampleRate;
+        samplePeriod = 1.0 / newSampleRate;
+    }
+
+    // 3 to 5. The object set-ups, in the order their objects first appear in
+    // the signal order; the delay lines are sized among them.
+    for (int i = 0; i < numSignalGraphSetups; ++i)
+        runObjectSetup (i, forceSetup);
+
+    // 6. The children, with the arguments this preparation received.
+    SubpatcherBase* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
+    for (SubpatcherBase* child : children)
+        if (child != nullptr)
+            child->prepareToProcess (newSampleRate, newMaxBlockSize, force);
+}
+
+void orvpatch::resizeBlockBuffers (std::int64_t newSize)
+{
+    // Samples up to the recorded size keep their values; the rest read 0.
+    const std::int64_t oldSize = maxBlockSize;
+    auto resizeRaw = [oldSize, newSize] (double*& buffer) { buffer = resizeSignalBuffer (buffer, oldSize, newSize); };
+    auto resizeReaders = [this, newSize] (int first, int last) {
+        for (int k = first; k <= last; ++k)
+            messageToSignal (k).resize (newSize);
+    };
+
+    for (SignalBlock& block : signalPool)
+        block.resize (oldSize, newSize);
+    resizeRaw (phaseResetA);
+    blockStore (1).prepare (newSize);
+    resizeRaw (phaseResetB);
+    blockStore (2).prepare (newSize);
+    blockStore (3).prepare (newSize);
+    resizeReaders (1, 4);
+    resizeRaw (phaseResetC);
+    resizeReaders (5, 14);
+    blockStore (4).prepare (newSize);
+    resizeReaders (15, 16);
+    blockStore (5).prepare (newSize);
+    blockStore (6).prepare (newSize);
+    resizeReaders (17, 18);
+    blockStore (7).prepare (newSize);
+    resizeReaders (19, 19);
+    resizeRaw (phaseResetD);
+    resizeReaders (20, 33);
+    resizeRaw (transportTempoSignal);
+    resizeRaw (transportStateSignal);
+    resizeRaw (zeroBuffer);
+    resizeRaw (dummyBuffer);
+    storeScratch.resize (oldSize, newSize);
+}
+
+void orvpatch::runObjectSetup (int setupIndex, bool forceSetup)
+{
+    bool& done = objectSetupDone[static_cast<std::size_t> (setupIndex)];
+    if (done && ! forceSetup)
+        return;
+
+    const SetupRow& row = signalGraphSetupOrder[setupIndex];
+    const int k = row.instance;
+    switch (row.kind)
+    {
+        case SetupKind::phasorTick:          phasorTick (k).prepare (sampleRate); break;
+        case SetupKind::phasor:              phasor_01.prepare (sampleRate); break;
+        case SetupKind::messageToSignal:     messageToSignal (k).prepare(); break;
+        case SetupKind::numberMonitor:       numberMonitor (k).prepare (sampleRate); break;
+        case SetupKind::scopeMonitor:        scopeMonitor (k).prepare (graphTime(), this); break;
+        case SetupKind::onePoleLowpass:      onePoleLowpass (k).prepare(); break;
+        case SetupKind::fixedOnePoleLowpass: fixedOnePoleLowpass (k).prepare(); break;
+        case SetupKind::resonator:           resonator (k).prepare(); break;
+        case SetupKind::sineOscillator:      sineOscillator (k).prepare (sampleRate); break;
+        case SetupKind::delayLine:           sizeDelayLine (k); break;
+        case SetupKind::limiter:             limiter (k).prepare (sampleRate); break;
+        case SetupKind::transportSignals:
+            if (transportTempoSignal != nullptr)
+                fillBlock (transportTempoSignal, transportTempo, blockSize);
+            if (transportStateSignal != nullptr)
+                fillBlock (transportStateSignal, static_cast<double> (transportState), blockSize);
+            transportTempoChanged = false;
+            transportStateChanged = false;
+            break;
+    }
+    done = true;
+}
+
+void orvpatch::sizeDelayLine (int line)
+{
+    DelayLine& delay = delayLine (line);
+    const DelayLineRow& row = delayLineTable[line - 1];
+    const DelayLineSize size = delay.prepare (sampleRate);
+
+    double* ring = nullptr;
+    std::uint64_t frames = 0;
+    auto& view = delayViews[static_cast<std::size_t> (line - 1)];
+    if (view)
+    {
+        view->requestSize (size.capacity);
+        ring = view->getData();
+        frames = view->getSize();
+    }
+    if (EngineInterface* engine = getLinkedEngine())
+        engine->sendDataRefUpdated (row.dataRefIndex);
+
+    // Only a power-of-two ring can be wrapped with the mask; anything else
+    // leaves the line silent rather than reading outside its storage.
+    if (frames == 0 || (frames & (frames - 1)) != 0)
+    {
+        ring = nullptr;
+        frames = 0;
+    }
+    delay.attachRing (ring, frames);
+}
+
+} // namespace ORV
