@@ -40,7 +40,7 @@ TEST (Group04Table, RegularRowsMatchIndependentValues)
         TargetKind kind;
         int index;
     };
-    const int lfo1Phase = static_cast<int> (ScalarTarget::flangerLfo1ResetPhase);
+    const int lfo1Phase = static_cast<int> (ScalarTarget::resetPhase_25);
     const int postamp = static_cast<int> (ScalarTarget::limiterPostamp);
     const int keyTrack = static_cast<int> (ScalarTarget::signalScaleFactor_267);
     const int pitchHigh = static_cast<int> (ScalarTarget::notePitchOutputHigh);
@@ -64,24 +64,24 @@ TEST (Group04Table, RegularRowsMatchIndependentValues)
 
     for (const auto& e : expected)
     {
-        const ElementRow& row = group04Rows[e.position - 24];
+        const ElementRow& row = elementRows[e.position];
         SCOPED_TRACE (e.position);
         EXPECT_EQ (row.listPosition, e.position);
-        EXPECT_EQ (row.target, e.kind);
-        EXPECT_EQ (row.targetIndex, e.index);
-        EXPECT_NEAR (elementValue (row, 0.0), e.at0, 1e-12 * std::fabs (e.at0) + 1e-15);
-        EXPECT_NEAR (elementValue (row, 0.5), e.atHalf, 1e-12 * std::fabs (e.atHalf));
-        EXPECT_NEAR (elementValue (row, 1.0), e.at1, 1e-12 * std::fabs (e.at1));
+        EXPECT_EQ (row.target.kind, e.kind);
+        EXPECT_EQ (row.target.index, e.index);
+        EXPECT_NEAR (elementValue (row, 0.0, 44100.0), e.at0, 1e-12 * std::fabs (e.at0) + 1e-15);
+        EXPECT_NEAR (elementValue (row, 0.5, 44100.0), e.atHalf, 1e-12 * std::fabs (e.atHalf));
+        EXPECT_NEAR (elementValue (row, 1.0, 44100.0), e.at1, 1e-12 * std::fabs (e.at1));
     }
 
     // The clip ends that the values outside 0..1 reach.
-    EXPECT_EQ (elementValue (group04Rows[27 - 24], -5.0), 0.01);
-    EXPECT_EQ (elementValue (group04Rows[27 - 24], 5.0), 16.0);
-    EXPECT_EQ (elementValue (group04Rows[28 - 24], 5.0), 27.0);
-    EXPECT_EQ (elementValue (group04Rows[47 - 24], 5.0), 20000.0);
+    EXPECT_EQ (elementValue (elementRows[27], -5.0, 44100.0), 0.01);
+    EXPECT_EQ (elementValue (elementRows[27], 5.0, 44100.0), 16.0);
+    EXPECT_EQ (elementValue (elementRows[28], 5.0, 44100.0), 27.0);
+    EXPECT_EQ (elementValue (elementRows[47], 5.0, 44100.0), 20000.0);
     // About 0.762 is where position 30 meets its 30 ms clip.
-    EXPECT_LT (elementValue (group04Rows[30 - 24], 0.76), 30.0);
-    EXPECT_EQ (elementValue (group04Rows[30 - 24], 0.763), 30.0);
+    EXPECT_LT (elementValue (elementRows[30], 0.76, 44100.0), 30.0);
+    EXPECT_EQ (elementValue (elementRows[30], 0.763, 44100.0), 30.0);
 }
 
 TEST (Group04Table, HandWrittenRowsCarryTheirScaleObjects)
@@ -94,9 +94,9 @@ TEST (Group04Table, HandWrittenRowsCarryTheirScaleObjects)
     };
     for (const auto& e : expected)
     {
-        const ElementRow& row = group04Rows[e.position - 24];
+        const ElementRow& row = elementRows[e.position];
         SCOPED_TRACE (e.position);
-        EXPECT_EQ (row.target, TargetKind::handWritten);
+        EXPECT_EQ (row.target.kind, TargetKind::hand);
         ASSERT_TRUE (row.hasScale);
         EXPECT_EQ (row.scale.inputLow, 0.0);
         EXPECT_EQ (row.scale.inputHigh, 1.0);
@@ -106,10 +106,10 @@ TEST (Group04Table, HandWrittenRowsCarryTheirScaleObjects)
     }
     for (int p : { 31, 32, 45, 46 })
     {
-        EXPECT_EQ (group04Rows[p - 24].target, TargetKind::handWritten) << p;
-        EXPECT_FALSE (group04Rows[p - 24].hasScale) << p;
+        EXPECT_EQ (elementRows[p].target.kind, TargetKind::hand) << p;
+        EXPECT_FALSE (elementRows[p].hasScale) << p;
     }
-    for (int k = 0; k < 28; ++k)
-        EXPECT_EQ (group04Rows[k].listPosition, 24 + k);
+    for (int k = 0; k < numSoundValues; ++k)
+        EXPECT_EQ (elementRows[k].listPosition, k);
 }
 } // namespace
