@@ -94,7 +94,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Audio
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { IDs::MatterY.toString(), 1 },
                                                              IDs::MatterY.toString(),
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f, meta));
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { IDs::Instability.toString(), 1 },
+    layout.add (std::make_unique<SteppedIntParameter> (juce::ParameterID { IDs::Instability.toString(), 1 },
                                                            IDs::Instability.toString(), 0, 100, 0));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { IDs::Random.toString(), 1 },
                                                             IDs::Random.toString(), false,

@@ -18,12 +18,21 @@ public:
 
     // A stepped range (such as "Bend") is shown to hosts with its steps.
     bool isDiscrete() const override { return range.interval > 0.0f; }
+    int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
 
     const juce::String& getEngineParameterId() const noexcept { return orvParamId; }
 
 private:
     AudioPluginAudioProcessor* owner;
     juce::String orvParamId;
+};
+
+// "Instability" moves in whole steps, and says so to hosts.
+class SteppedIntParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
 };
 
 // The nine host parameters, in host order: the five engine parameters read from

@@ -202,7 +202,7 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             continue;
 
         if (child[IDs::id].toString() == IDs::Random.toString())
-            child.setProperty (IDs::value, 0, nullptr);     // a saved press never randomises on load
+            child.setProperty (IDs::value, 0.0, nullptr);   // a saved press never randomises on load
         else if (child.hasProperty (IDs::value) && ! std::isfinite ((double) child[IDs::value]))
             child.removeProperty (IDs::value, nullptr);     // the parameter falls back to its default
     }

@@ -1,0 +1,341 @@
+#include "FakeSoundEngine.h"
+
+#include <cmath>
+
+namespace
+{
+juce::MemoryBlock chunkOf (AudioPluginAudioProcessor& p)
+{
+    juce::MemoryBlock b;
+    p.getStateInformation (b);
+    return b;
+}
+
+void load (AudioPluginAudioProcessor& p, const juce::String& text)
+{
+    p.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+
+juce::ValueTree treeOf (const juce::MemoryBlock& chunk)
+{
+    return AudioPluginAudioProcessor::parseStateText (static_cast<const char*> (chunk.getData()), chunk.getSize());
+}
+
+struct Snapshot
+{
+    bool stress, spike, bleed;
+    std::vector<float> params;
+    juce::Array<float> biases;
+    int model;
+
+    explicit Snapshot (ProcessorWithFake& p)
+        : stress (p->stressOverride), spike (p->spikeOverride), bleed (p->bleedOverride),
+          biases (p->getRandomBiases()), model (p->currentModel)
+    {
+        for (auto* param : p->getParameters())
+            params.push_back (param->getValue());
+    }
+
+    bool operator== (const Snapshot& o) const
+    {
+        return stress == o.stress && spike == o.spike && bleed == o.bleed && params == o.params && biases == o.biases
+               && model == o.model;
+    }
+};
+
+struct RecordingStateListener : AudioPluginAudioProcessor::StateListener
+{
+    int calls = 0, model = -2;
+    bool stress = false, spike = false, bleed = false, onMessageThread = false;
+
+    void stateLoaded (bool st, bool sp, bool bl, int m) override
+    {
+        ++calls;
+        stress = st; spike = sp; bleed = bl; model = m;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+};
+} // namespace
+
+TEST (State, aFreshInstanceSavesTheDocumentedTree)
+{
+    ProcessorWithFake p;
+    const auto chunk = chunkOf (*p);
+    const auto text = chunk.toString();
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VELDO_QUAVIR"));
+    EXPECT_FALSE (text.containsChar ('\0'));
+    EXPECT_EQ (text.indexOf ("BleedOverride=\"0\""), text.indexOf ("BleedOverride"));
+    EXPECT_LT (text.indexOf ("BleedOverride"), text.indexOf ("SpikeOverride"));
+    EXPECT_LT (text.indexOf ("SpikeOverride"), text.indexOf ("StressOverride"));
+
+    const auto t = treeOf (chunk);
+    ASSERT_TRUE (t.hasType (IDs::VELDO_QUAVIR));
+    EXPECT_EQ (t[IDs::BleedOverride].toString(), "0");
+    EXPECT_EQ (t[IDs::SpikeOverride].toString(), "0");
+    EXPECT_EQ (t[IDs::StressOverride].toString(), "0");
+
+    juce::StringArray paramIds;
+    for (const auto& c : t)
+        if (c.hasType ("PARAM"))
+            paramIds.add (c[IDs::id].toString());
+    EXPECT_EQ (paramIds.joinIntoString (","), "Bend,Bleed,Fluid,Instability,MatterX,MatterY,Random,Spike,Stress");
+
+    const auto biases = t.getChildWithName (IDs::RANDOM_BIASES);
+    ASSERT_EQ (biases.getNumChildren(), 186);
+    for (int i = 0; i < 186; ++i)
+    {
+        EXPECT_TRUE (biases.getChild (i).hasType (IDs::RANDOM_BIAS));
+        EXPECT_EQ ((int) biases.getChild (i)[IDs::index], i);
+        EXPECT_EQ ((float) (double) biases.getChild (i)[IDs::value], p->getRandomBiases()[i]);
+    }
+    EXPECT_EQ (t.getChildWithName (IDs::modelIndex)[IDs::value].toString(), "7");
+    EXPECT_EQ (t.indexOf (biases) + 1, t.indexOf (t.getChildWithName (IDs::modelIndex)));
+}
+
+TEST (State, savingChangingEverythingAndLoadingRestoresEveryValue)
+{
+    ProcessorWithFake p;
+    p->bleedOverride = true;
+    p.param ("Instability").setValueNotifyingHost (0.3f);
+    p.param ("MatterX").setValueNotifyingHost (0.125f);
+    p.param ("Bend").setValueNotifyingHost (3.0f / 12.0f);
+    p->setModel (11);
+    p->randomize();
+    p->randomize();
+    const Snapshot saved (p);
+    const auto chunk = chunkOf (*p);
+
+    p->bleedOverride = false;
+    p->spikeOverride = true;
+    p.param ("Instability").setValueNotifyingHost (0.9f);
+    p.param ("MatterX").setValueNotifyingHost (0.8f);
+    p.param ("Bend").setValueNotifyingHost (1.0f);
+    p->setModel (2);
+    p->randomize();
+    ASSERT_FALSE (Snapshot (p) == saved);
+
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    const Snapshot restored (p);
+    EXPECT_TRUE (restored == saved);
+    EXPECT_EQ (p.param ("Instability").convertFrom0to1 (p.param ("Instability").getValue()), 30.0f);
+    EXPECT_FALSE (p->undoManager.canUndo());
+    EXPECT_FALSE (p->undoManager.canRedo());
+    // The list posted last reflects the whole state.
+    EXPECT_EQ (p.engine->lastList(), p.list());
+
+    // And saving again gives the same chunk.
+    EXPECT_EQ (treeOf (chunkOf (*p)).isEquivalentTo (treeOf (chunk)), true);
+}
+
+TEST (State, aRootWithOnlyOneFlagResetsParametersAndKeepsModelAndBiases)
+{
+    ProcessorWithFake p;
+    p->stressOverride = p->bleedOverride = true;
+    p.param ("MatterY").setValueNotifyingHost (0.9f);
+    p->setModel (5);
+    p->randomize();
+    const auto biases = p->getRandomBiases();
+
+    load (*p, "<VELDO_QUAVIR SpikeOverride=\"1\"/>");
+
+    EXPECT_TRUE (p->spikeOverride);
+    EXPECT_FALSE (p->stressOverride);
+    EXPECT_FALSE (p->bleedOverride);
+    EXPECT_EQ (p.param ("MatterY").getValue(), 0.5f);
+    EXPECT_EQ (p->currentModel.load(), 5);
+    EXPECT_EQ (p->getRandomBiases(), biases);
+}
+
+TEST (State, biasesAreSetByIndexAndStrayIndicesAreSkipped)
+{
+    ProcessorWithFake p;
+    load (*p, "<VELDO_QUAVIR><RANDOM_BIASES><RANDOM_BIAS index=\"5\" value=\"0.25\"/></RANDOM_BIASES>"
+              "<modelIndex value=\"7\"/></VELDO_QUAVIR>");
+    auto biases = p->getRandomBiases();
+    EXPECT_EQ (biases[5], 0.25f);
+    for (int i = 0; i < 186; ++i)
+        if (i != 5)
+            EXPECT_EQ (biases[i], 0.0f) << i;
+
+    for (const char* index : { "-1", "186", "1e30", "nan" })
+    {
+        load (*p, juce::String ("<VELDO_QUAVIR><RANDOM_BIASES><RANDOM_BIAS index=\"") + index
+                      + "\" value=\"0.4\"/></RANDOM_BIASES></VELDO_QUAVIR>");
+        EXPECT_EQ (p->getRandomBiases(), biases) << index;
+    }
+
+    // A bias without an index sets bias 0.
+    load (*p, "<VELDO_QUAVIR><RANDOM_BIASES><RANDOM_BIAS value=\"-0.125\"/></RANDOM_BIASES></VELDO_QUAVIR>");
+    EXPECT_EQ (p->getRandomBiases()[0], -0.125f);
+}
+
+TEST (State, untrustedValuesAreMadeSafe)
+{
+    ProcessorWithFake p;
+    load (*p, "<VELDO_QUAVIR>"
+              "<PARAM id=\"MatterX\" value=\"nan\"/><PARAM id=\"Instability\" value=\"inf\"/>"
+              "<PARAM id=\"MatterY\" value=\"0.25\"/>"
+              "<RANDOM_BIASES><RANDOM_BIAS index=\"0\" value=\"nan\"/><RANDOM_BIAS index=\"1\" value=\"0.9\"/>"
+              "<RANDOM_BIAS index=\"2\" value=\"-inf\"/><RANDOM_BIAS index=\"3\" value=\"-7\"/></RANDOM_BIASES>"
+              "<modelIndex value=\"99\"/></VELDO_QUAVIR>");
+
+    const auto biases = p->getRandomBiases();
+    EXPECT_EQ (biases[0], 0.0f);
+    EXPECT_EQ (biases[1], 0.5f);
+    EXPECT_EQ (biases[2], 0.0f);
+    EXPECT_EQ (biases[3], -0.5f);
+    EXPECT_EQ (p.param ("MatterX").getValue(), 0.5f);     // its default
+    EXPECT_EQ (p.param ("Instability").getValue(), 0.0f);
+    EXPECT_EQ (p.param ("MatterY").getValue(), 0.25f);    // the rest is applied
+    EXPECT_EQ (p->currentModel.load(), 7);                // the bad model index is ignored
+
+    for (float v : p.list())
+        ASSERT_TRUE (v >= 0.0f && v <= 1.0f);
+    const auto saved = chunkOf (*p).toString();
+    EXPECT_FALSE (saved.containsIgnoreCase ("nan"));
+    EXPECT_FALSE (saved.containsIgnoreCase ("inf"));
+}
+
+TEST (State, aSavedRandomPressNeverRandomises)
+{
+    ProcessorWithFake p;
+    auto chunk = chunkOf (*p).toString().replace ("id=\"Random\" value=\"0.0\"", "id=\"Random\" value=\"1.0\"");
+    ASSERT_TRUE (chunk.contains ("id=\"Random\" value=\"1.0\""));
+    const auto biases = p->getRandomBiases();
+
+    load (*p, chunk);
+    EXPECT_EQ (p->getRandomBiases(), biases);
+    EXPECT_FALSE (p->undoManager.canUndo());
+    EXPECT_EQ (p.param ("Random").getValue(), 0.0f);
+    pumpMessages();
+    EXPECT_EQ (p->getRandomBiases(), biases);
+}
+
+TEST (State, chunksThatDoNotParseLeaveAValidState)
+{
+    ProcessorWithFake p;
+    p->setModel (9);
+    const auto biases = p->getRandomBiases();
+
+    for (const juce::String bad : { "", "not xml at all", "<VELDO_QUAVIR", "<a><b></a>" })
+    {
+        p->stressOverride = true;
+        load (*p, bad);
+        EXPECT_FALSE (p->stressOverride) << bad;
+        EXPECT_EQ (p->currentModel.load(), 9);
+        EXPECT_EQ (p->getRandomBiases(), biases);
+
+        const auto t = treeOf (chunkOf (*p));
+        EXPECT_TRUE (t.hasType (IDs::VELDO_QUAVIR)) << bad;
+        EXPECT_EQ (t.getChildWithName (IDs::RANDOM_BIASES).getNumChildren(), 186);
+        int params = 0;
+        for (const auto& c : t)
+            params += c.hasType ("PARAM");
+        EXPECT_EQ (params, 9);
+    }
+
+    p->setStateInformation (nullptr, 0);
+    EXPECT_TRUE (treeOf (chunkOf (*p)).hasType (IDs::VELDO_QUAVIR));
+}
+
+TEST (State, oversizedOrDeeplyNestedChunksAreRefusedUnparsed)
+{
+    ProcessorWithFake p;
+    p->spikeOverride = true;
+    const Snapshot before (p);
+
+    juce::String big ("<VELDO_QUAVIR SpikeOverride=\"0\">");
+    big << juce::String::repeatedString ("<x a=\"0123456789\"/>", 60000) << "</VELDO_QUAVIR>";
+    ASSERT_GT (big.getNumBytesAsUTF8(), AudioPluginAudioProcessor::maxStateBytes);
+    load (*p, big);
+    EXPECT_TRUE (Snapshot (p) == before);
+
+    juce::String deep = "<VELDO_QUAVIR SpikeOverride=\"0\">";
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+    load (*p, deep);
+    EXPECT_TRUE (Snapshot (p) == before);
+
+    // Depth hidden behind comments, quotes and self-closing tags is counted right.
+    const juce::String shallow = "<?xml version=\"1.0\"?><!-- <a><a><a><a><a><a><a><a><a> -->"
+                                 "<VELDO_QUAVIR SpikeOverride=\"0\" note=\"<a><a><a><a><a><a><a><a><a>\">"
+                                 "<b/><b/><c><d/></c></VELDO_QUAVIR>";
+    load (*p, shallow);
+    EXPECT_FALSE (p->spikeOverride);
+
+    // A deep tree handed over directly is refused too.
+    juce::ValueTree root (IDs::VELDO_QUAVIR);
+    root.setProperty (IDs::StressOverride, true, nullptr);
+    auto leaf = root;
+    for (int i = 0; i < 50; ++i)
+    {
+        juce::ValueTree child ("n");
+        leaf.appendChild (child, nullptr);
+        leaf = child;
+    }
+    p->loadStateTree (root);
+    EXPECT_FALSE (p->stressOverride);
+}
+
+TEST (State, unknownChildrenAreKeptInLaterChunks)
+{
+    ProcessorWithFake p;
+    load (*p, "<VELDO_QUAVIR><EXTRA keep=\"yes\"/></VELDO_QUAVIR>");
+    p->randomize();
+    const auto t = treeOf (chunkOf (*p));
+    EXPECT_EQ (t.getChildWithName ("EXTRA")["keep"].toString(), "yes");
+}
+
+TEST (State, loadingInstallsACopyOfTheCallersTree)
+{
+    ProcessorWithFake p;
+    auto tree = p->buildStateTree();
+    tree.setProperty (IDs::SpikeOverride, true, nullptr);
+    p->loadStateTree (tree);
+    EXPECT_TRUE (p->spikeOverride);
+
+    tree.setProperty ("later", 1, nullptr);
+    tree.getChildWithName (IDs::modelIndex).setProperty (IDs::value, 3, nullptr);
+    const auto saved = p->buildStateTree();
+    EXPECT_FALSE (saved.hasProperty ("later"));
+    EXPECT_EQ ((int) saved.getChildWithName (IDs::modelIndex)[IDs::value], 7);
+    EXPECT_FALSE (p->apvts.state == tree);
+}
+
+TEST (State, listenersHearOfALoadOnTheMessageThread)
+{
+    ProcessorWithFake p;
+    RecordingStateListener listener;
+    p->addStateListener (&listener);
+
+    load (*p, "<VELDO_QUAVIR StressOverride=\"1\"><modelIndex value=\"4\"/></VELDO_QUAVIR>");
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_TRUE (listener.stress);
+    EXPECT_EQ (listener.model, 4);
+
+    std::thread host ([&] { load (*p, "<VELDO_QUAVIR BleedOverride=\"1\"/>"); });
+    host.join();
+    EXPECT_EQ (listener.calls, 1);
+    pumpMessages();
+    EXPECT_EQ (listener.calls, 2);
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_TRUE (listener.bleed);
+    EXPECT_FALSE (listener.stress);
+    EXPECT_EQ (listener.model, -1);
+    p->removeStateListener (&listener);
+}
+
+TEST (State, aPendingUpdateDiesWithTheProcessor)
+{
+    RecordingStateListener listener;
+    {
+        ProcessorWithFake p;
+        p->addStateListener (&listener);
+        std::thread host ([&] { load (*p, "<VELDO_QUAVIR/>"); });
+        host.join();
+    }
+    pumpMessages();
+    EXPECT_EQ (listener.calls, 0);
+}
