@@ -450,12 +450,13 @@ public:
     void* elementTraceContext = nullptr;
 
     // ---- signal graph ----
-    // Members only the block's signal order (orvpatch_process.cpp) and its
-    // preparation (orvpatch_prepare.cpp) need. process() and prepareToProcess()
-    // are defined in those two files.
+    // Members only the block's signal order (orvpatch_signalorder.cpp) and its
+    // preparation (orvpatch_prepare.cpp, which defines prepareToProcess()) need.
 
-    // The block: entry, the fixed signal order over at most maxBlockSize
-    // samples, exit. Longer host blocks are cut into chunks by process().
+    // The block (orvpatch_signalorder.cpp): the host's block, cut into chunks
+    // of at most maxBlockSize samples, each with entry, the fixed signal order
+    // and exit; silence before the first preparation. process() calls it.
+    void processHostBlock (double* output1, double* output2, std::int64_t n);
     void processBlockChunk (double* output1, double* output2, std::int64_t n, MillisecondTime startTime);
     void runSignalOrder (double* output1, double* output2, std::int64_t n);
     void processSubpatcher_09 (std::int64_t n);
