@@ -7,6 +7,7 @@ namespace ORV
 
 void orvpatch::OscillatorSubpatcher::initialize()
 {
+    morphList.reserveValues (8, false);
     morphList.length = 0;
     core.initialize (nullptr);
     bindParentSineTable();

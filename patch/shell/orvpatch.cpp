@@ -156,6 +156,7 @@ void orvpatch::setDefaultValues()
             pack.stored[static_cast<std::size_t> (k)] = row.initialStored[k];
 
         auto& trigger = triggerEnvelopes[static_cast<std::size_t> (i)];
+        trigger.storedSegments.reserveValues (EnvelopePack::maxStored + 1, false);
         trigger.storedSegments.length = 0;
         for (double v : initialTriggerSegments)
             trigger.storedSegments.append (v);
@@ -172,13 +173,18 @@ void orvpatch::setDefaultValues()
     for (auto& box : numberBoxes)
         box = NumberBox {};
     for (auto& box : messageBoxes)
+    {
+        box.content.reserveValues (32, false);
         box.content.length = 0;
+    }
 
     for (int i = 0; i < numMidiScales; ++i)
     {
         const ScaleRow& row = midiScaleTable[i];
         auto& object = midiScales[static_cast<std::size_t> (i)];
         object.scale = PowScale { row.inputLow, row.inputHigh, row.outputLow, row.outputHigh, row.exponent };
+        object.inputList.reserveValues (8, false);
+        object.outputList.reserveValues (8, false);
         object.inputList.length = 0;
         object.outputList.length = 0;
     }

@@ -166,6 +166,34 @@ public:
     void numberSetFormat (int box, double format);
     void messageBoxOutput (int box, const list& content);
     void messageBoxOutput (int box, double value);
+    // The instances under their own names.
+    void numberSetValue_343 (double value) { numberSetValue (number_343, value); }
+    void numberSetValue_342 (double value) { numberSetValue (number_342, value); }
+    void numberSetValue_273 (double value) { numberSetValue (number_273, value); }
+    void numberSetValue_407 (double value) { numberSetValue (number_407, value); }
+    void numberSetValue_408 (double value) { numberSetValue (number_408, value); }
+    void numberSetValue_409 (double value) { numberSetValue (number_409, value); }
+    void numberSetValue_168 (double value) { numberSetValue (number_168, value); }
+    void numberSetValue_257 (double value) { numberSetValue (number_257, value); }
+    void numberSetValue_347 (double value) { numberSetValue (number_347, value); }
+    void numberSetValue_349 (double value) { numberSetValue (number_349, value); }
+    void numberSetValue_345 (double value) { numberSetValue (number_345, value); }
+    void numberSetValue_348 (double value) { numberSetValue (number_348, value); }
+    void numberSetValue_410 (double value) { numberSetValue (number_410, value); }
+    void numberSetValue_129 (double value) { numberSetValue (number_129, value); }
+    void triggerCurveEnvelope_01() { triggerCurveEnvelope (trigger_01); }
+    void triggerCurveEnvelope_03() { triggerCurveEnvelope (trigger_03); }
+    void triggerCurveEnvelope_06() { triggerCurveEnvelope (trigger_06); }
+    void triggerCurveEnvelope_07() { triggerCurveEnvelope (trigger_07); }
+    void triggerCurveEnvelope_08() { triggerCurveEnvelope (trigger_08); }
+    void triggerCurveEnvelope_11() { triggerCurveEnvelope (trigger_11); }
+    void triggerCurveEnvelope_12() { triggerCurveEnvelope (trigger_12); }
+    void restartCurveEnvelope_02() { restartCurveEnvelope (restart_02, nullptr); }
+    void restartCurveEnvelope_10() { restartCurveEnvelope (restart_10, nullptr); }
+    void restartCurveEnvelope_13() { restartCurveEnvelope (restart_13, nullptr); }
+    void restartCurveEnvelope_04 (double hotValue) { restartCurveEnvelope (restart_04, &hotValue); }
+    void restartCurveEnvelope_05 (double hotValue) { restartCurveEnvelope (restart_05, &hotValue); }
+    void restartCurveEnvelope_09 (double hotValue) { restartCurveEnvelope (restart_09, &hotValue); }
     void messageBoxListIn_1557 (const list& content) { messageBoxOutput (message_1557, content); }
     void messageBoxListIn_1440 (const list& content) { messageBoxOutput (message_1440, content); }
     void loadmessStartup();

@@ -352,9 +352,8 @@ void orvpatch::setBleed (double value)
         return;
     const double v = clamp (value, 0.0, 100.0);
     storeAndReport (*this, paramBleed, v);
-    list segment;
-    segment.append (v * bleedFactor);
-    bleedRampSetSegments (segment);
+    setOneItem (v * bleedFactor);
+    bleedRampSetSegments (oneItemList);
 }
 
 void orvpatch::setSpike (double value)

@@ -271,10 +271,12 @@ public:
     }
 
     std::set<void*> live;
+    std::size_t allocations = 0;
 
 private:
     void* track (void* memory)
     {
+        ++allocations;
         if (memory != nullptr)
             live.insert (memory);
         return memory;
@@ -303,4 +305,32 @@ TEST (Lifecycle, DestroyingThePatchReleasesEveryBufferItAllocated)
     }
     currentPlatform = previous;
     EXPECT_TRUE (counting.live.empty()) << counting.live.size() << " blocks still held";
+}
+
+TEST (Lifecycle, EventsOnTheAudioThreadTakeNoMemoryFromThePlatform)
+{
+    CountingPlatform counting;
+    PlatformInterface* previous = currentPlatform;
+    currentPlatform = &counting;
+    {
+        PatchOnRecordingEngine rig;
+        orvpatch& patch = *rig.patch;
+        auto events = [&patch] {
+            const std::uint8_t noteOn[3] = { 0x90, 60, 100 };
+            const std::uint8_t wheel[3] = { 0xB0, 1, 90 };
+            const std::uint8_t bend[3] = { 0xE0, 0x10, 0x50 };
+            patch.processMidiEvent (0.0, 0, noteOn, 3);
+            patch.processMidiEvent (0.0, 0, wheel, 3);
+            patch.processMidiEvent (0.0, 0, bend, 3);
+            for (ParameterIndex i = 0; i < 5; ++i)
+                patch.setParameterValue (i, 50.0, 0.0);
+            patch.processClockEvent (0.0, -1508480176, true, 0.25);
+            patch.processBangMessage (TAG ("bangin"), TAG ("button_obj-851"), 0.0);
+        };
+        events(); // the first time may size lists that grow to their working length
+        const std::size_t before = counting.allocations;
+        events();
+        EXPECT_EQ (counting.allocations, before);
+    }
+    currentPlatform = previous;
 }

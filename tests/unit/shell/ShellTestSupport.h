@@ -38,6 +38,8 @@ struct Call
         dataRefUpdated
     };
 
+    explicit Call (Kind k) : kind (k) {}
+
     Kind kind;
     MessageTag tag = 0;
     MessageTag objectId = 0;
