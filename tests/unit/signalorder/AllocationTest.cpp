@@ -1,0 +1,184 @@
+// No heap allocation on the audio thread once the patch is running: the
+// global allocation functions are replaced by counting ones, armed only while
+// a block is processed (event delivery, the patch's event handling and its
+// signal order). Note-ons and the lists posted with them are included.
+#include "EngineRig.h"
+#include "PatchRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+std::atomic<bool> armed { false };
+std::atomic<long> allocations { 0 };
+bool trapNext = false;
+
+void count()
+{
+    if (armed.load (std::memory_order_relaxed))
+    {
+        allocations.fetch_add (1, std::memory_order_relaxed);
+        if (trapNext) __builtin_trap();
+    }
+}
+
+struct Armed
+{
+    Armed() { armed = true; }
+    ~Armed() { armed = false; }
+};
+} // namespace
+
+extern "C" void* malloc (std::size_t size)
+{
+    count();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count_, std::size_t size)
+{
+    count();
+    return __libc_calloc (count_, size);
+}
+
+extern "C" void* realloc (void* memory, std::size_t size)
+{
+    count();
+    return __libc_realloc (memory, size);
+}
+
+extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    count();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** memory, std::size_t alignment, std::size_t size)
+{
+    count();
+    *memory = __libc_memalign (alignment, size);
+    return *memory == nullptr ? ENOMEM : 0;
+}
+
+extern "C" void free (void* memory) { __libc_free (memory); }
+
+void* operator new (std::size_t size)
+{
+    if (void* p = malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
+void operator delete (void* p) noexcept { free (p); }
+void operator delete[] (void* p) noexcept { free (p); }
+void operator delete (void* p, std::size_t) noexcept { free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { free (p); }
+
+TEST (AudioThreadAllocation, TheCounterSeesAllocations)
+{
+    allocations = 0;
+    {
+        Armed arm;
+        auto* p = new double[16];
+        delete[] p;
+        void* m = std::malloc (8);
+        std::free (m);
+    }
+    EXPECT_EQ (allocations.load(), 2);
+}
+
+namespace
+{
+const int notes[] = { 48, 60, 55, 67, 72, 43, 64, 59 };
+}
+
+class AudioThreadAllocationAt : public ::testing::TestWithParam<int>
+{
+};
+
+// The patch in a stand-in engine that itself allocates nothing while it
+// delivers events: every allocation counted is the patch's own.
+TEST_P (AudioThreadAllocationAt, ThePatchAllocatesNothingInSteadyStateWithANoteEvery250Ms)
+{
+    const int blockSize = GetParam();
+    quavir_test::PatchRig rig (48000.0, blockSize);
+    rig.engine->recordLists = false;
+    const std::vector<double> values (186, 0.4);
+    rig.engine->listMessage ("allParams", values);
+
+    const int blocksPerNote = static_cast<int> (0.25 * 48000.0 / blockSize);
+    const int warmUpBlocks = 4 * blocksPerNote;
+    std::vector<double> left (static_cast<std::size_t> (blockSize)), right (static_cast<std::size_t> (blockSize));
+    long counted = 0;
+    double peak = 0.0;
+    for (int b = 0; b < 40 * blocksPerNote; ++b)
+    {
+        if (b % blocksPerNote == 0)
+        {
+            const int k = b / blocksPerNote;
+            rig.noteOn (notes[k % 8], 40 + k % 80);
+            rig.engine->listMessage ("allParams", values);
+        }
+        allocations = 0;
+        {
+            Armed arm;
+            rig.engine->block (left.data(), right.data(), blockSize);
+        }
+        if (b >= warmUpBlocks)
+            counted += allocations.load();
+        for (double x : left)
+            peak = std::max (peak, std::fabs (x));
+    }
+    EXPECT_EQ (counted, 0);
+    EXPECT_GT (peak, 0.0);
+}
+
+// The same through the real engine, as the processor drives it. The engine
+// copies every outgoing list message (the scopes' "monitor" lists, the
+// "listout" of a note-on) into a new heap list, so this one counts the
+// engine's allocations as well; it runs once that path is allocation-free.
+TEST_P (AudioThreadAllocationAt, DISABLED_TheEngineAndPatchAllocateNothingInSteadyState)
+{
+    const int blockSize = GetParam();
+    quavir_test::EngineRig rig (48000.0, blockSize);
+    const int blocksPerNote = static_cast<int> (0.25 * 48000.0 / blockSize);
+    const int warmUpBlocks = 4 * blocksPerNote;
+
+    long counted = 0;
+    for (int b = 0; b < 40 * blocksPerNote; ++b)
+    {
+        if (b % blocksPerNote == 0)
+        {
+            const int k = b / blocksPerNote;
+            rig.noteOn (notes[k % 8], 40 + k % 80);
+            rig.postAllParams();
+        }
+        allocations = 0;
+        {
+            Armed arm;
+            rig.process();
+        }
+        if (b >= warmUpBlocks)
+            counted += allocations.load();
+        rig.drain();
+    }
+    EXPECT_EQ (counted, 0);
+    EXPECT_GT (rig.handler.messages, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, AudioThreadAllocationAt, ::testing::Values (512, 64));
