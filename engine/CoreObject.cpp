@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ORV {
 
@@ -133,9 +134,11 @@ void CoreObject::process (const float* const* inputs, Index numInputs, float* co
         for (std::uint64_t i = 0; i < frames; ++i)
         {
             const double value = source != nullptr ? source[i] : 0.0;
-            const auto sample = static_cast<float> (value);
-            // Nothing that is not a finite number reaches the host.
-            destination[i] = std::isfinite (sample) ? sample : 0.0f;
+            // Nothing that is not a finite number reaches the host (and a double
+            // beyond the float range is not converted at all).
+            destination[i] = std::fabs (value) <= static_cast<double> (std::numeric_limits<float>::max())
+                                 ? static_cast<float> (value)
+                                 : 0.0f;
         }
     }
 }

@@ -289,16 +289,19 @@ void EngineCore::process (const SampleValue* const* inputs, Index numInputs, Sam
         return;
     }
 
-    // Whatever a handler throws, the engine is left consistent for the next block.
+    // Whatever a handler throws, the engine is left consistent for the next
+    // block, and its clock stays with the host's.
     struct BlockScope
     {
         EngineCore& engine;
+        MillisecondTime endTime;
         ~BlockScope()
         {
             engine.inProcess = false;
             engine.midiOutput = nullptr;
+            engine.currentTime = endTime;
         }
-    } scope { *this };
+    } scope { *this, endTime };
 
     beginBlockExternalData();
 
