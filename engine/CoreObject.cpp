@@ -8,33 +8,44 @@ namespace ORV {
 
 // --- sample buffers ----------------------------------------------------------------------
 
-void CoreObject::SampleBuffers::resize (std::uint64_t numChannels, std::uint64_t numFrames)
+void CoreObject::SampleBuffers::reserve (std::uint64_t numChannels, std::uint64_t numFrames)
 {
-    if (numChannels == channelCount && numFrames == frameCount && (channels != nullptr || numChannels == 0))
+    if (numChannels <= channelCapacity && numFrames <= frameCapacity && channels != nullptr)
         return;
+    const std::uint64_t inUseChannels = channelCount, inUseFrames = frameCount;
     release();
-    channelCount = numChannels;
-    frameCount = numFrames;
-    if (numChannels == 0)
-        return;
-    channels = std::make_unique<std::unique_ptr<SampleValue[]>[]> (numChannels);
-    pointers = std::make_unique<SampleValue*[]> (numChannels);
+    channelCapacity = numChannels;
+    frameCapacity = numFrames;
+    channels = std::make_unique<std::unique_ptr<SampleValue[]>[]> (numChannels > 0 ? numChannels : 1);
+    pointers = std::make_unique<SampleValue*[]> (numChannels > 0 ? numChannels : 1);
     for (std::uint64_t c = 0; c < numChannels; ++c)
     {
         channels[c] = std::make_unique<SampleValue[]> (numFrames > 0 ? numFrames : 1); // value-initialised: zeros
         pointers[c] = channels[c].get();
     }
+    channelCount = inUseChannels <= numChannels ? inUseChannels : numChannels;
+    frameCount = inUseFrames <= numFrames ? inUseFrames : numFrames;
+}
+
+void CoreObject::SampleBuffers::resize (std::uint64_t numChannels, std::uint64_t numFrames)
+{
+    reserve (numChannels > channelCapacity ? numChannels : channelCapacity,
+             numFrames > frameCapacity ? numFrames : frameCapacity);
+    channelCount = numChannels;
+    frameCount = numFrames;
 }
 
 void CoreObject::SampleBuffers::release() noexcept
 {
     if (channels != nullptr)
-        for (std::uint64_t c = 0; c < channelCount; ++c)
+        for (std::uint64_t c = 0; c < channelCapacity; ++c)
             channels[c].reset();
     channels.reset();
     pointers.reset();
     channelCount = 0;
     frameCount = 0;
+    channelCapacity = 0;
+    frameCapacity = 0;
 }
 
 void CoreObject::SampleBuffers::clear() noexcept
@@ -73,6 +84,13 @@ bool CoreObject::installPatcher (PatcherPtr patcher) { return engine->installPat
 
 void CoreObject::prepareToProcess (double sampleRate, Index maxBlockSize)
 {
+    // Room for a stereo block of the prepared size, so that processing need not allocate.
+    if (maxBlockSize > 0)
+    {
+        const auto frames = static_cast<std::uint64_t> (maxBlockSize);
+        inputBuffers.reserve (2, frames);
+        outputBuffers.reserve (2, frames);
+    }
     engine->prepareToProcess (sampleRate, maxBlockSize, false);
 }
 

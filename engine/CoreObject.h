@@ -15,8 +15,10 @@ namespace ORV {
 class CoreObject : public BaseInterface, public ProbingInterface
 {
 public:
-    // Double-precision channels; reallocated only when a count changes, zeroed
-    // when (re)allocated.
+    // Double-precision channels. Storage is reallocated only when a block
+    // needs more channels or frames than it holds (reserved when preparing),
+    // so blocks of varying length do not allocate on the audio thread. New
+    // storage is zeroed.
     struct SampleBuffers
     {
         std::uint64_t channelCount = 0;
@@ -24,11 +26,14 @@ public:
         std::unique_ptr<std::unique_ptr<SampleValue[]>[]> channels;
 
         void resize (std::uint64_t numChannels, std::uint64_t numFrames);
+        void reserve (std::uint64_t numChannels, std::uint64_t numFrames);
         void release() noexcept;
-        void clear() noexcept; // zeroes every sample
+        void clear() noexcept; // zeroes every sample in use
         SampleValue* const* data() const noexcept;
 
     private:
+        std::uint64_t channelCapacity = 0;
+        std::uint64_t frameCapacity = 0;
         std::unique_ptr<SampleValue*[]> pointers;
     };
 

@@ -414,3 +414,55 @@ TEST_F (Presets, ModificationReportsAreSilentDuringStartUpAndPresets)
     ASSERT_EQ (presets.size(), 1u);
     EXPECT_EQ (presets[0].type, PresetEvent::MODIFIED);
 }
+
+// --- odds and ends ------------------------------------------------------------------------------------
+
+TEST (SampleBuffers, ShorterBlocksReuseTheReservedStorage)
+{
+    CoreObject::SampleBuffers buffers;
+    buffers.reserve (2, 64);
+    SampleValue* const first = buffers.data()[0];
+    buffers.resize (2, 32);
+    EXPECT_EQ (buffers.data()[0], first);
+    EXPECT_EQ (buffers.frameCount, 32u);
+    buffers.resize (1, 64);
+    EXPECT_EQ (buffers.data()[0], first);
+    buffers.resize (2, 128); // more than reserved: new, zeroed storage
+    EXPECT_EQ (buffers.frameCount, 128u);
+    EXPECT_EQ (buffers.channelCount, 2u);
+    for (std::uint64_t c = 0; c < 2; ++c)
+        for (std::uint64_t i = 0; i < 128; ++i)
+            ASSERT_EQ (buffers.data()[c][i], 0.0);
+}
+
+TEST (Conversion, NumbersThatAreNotFiniteOrOutOfRangeBecomeZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ (truncateToInteger<std::int64_t> (nan), 0);
+    EXPECT_EQ (truncateToInteger<std::int64_t> (inf), 0);
+    EXPECT_EQ (truncateToInteger<std::int64_t> (-inf), 0);
+    EXPECT_EQ (truncateToInteger<std::int64_t> (1e300), 0);
+    EXPECT_EQ (truncateToInteger<std::int64_t> (9223372036854775808.0), 0); // 2^63: one past the end
+    EXPECT_EQ (truncateToInteger<std::int64_t> (-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ (truncateToInteger<std::int64_t> (-2.9), -2);
+    EXPECT_EQ (truncateToInteger<std::int64_t> (2.9), 2);
+    EXPECT_EQ (truncateToInteger<std::int32_t> (2147483648.0), 0);
+    EXPECT_EQ (truncateToInteger<std::int32_t> (2147483647.5), 2147483647);
+    EXPECT_EQ (truncateToInteger<std::uint8_t> (255.9), 255);
+    EXPECT_EQ (truncateToInteger<std::uint8_t> (256.0), 0);
+    EXPECT_EQ (truncateToInteger<std::uint8_t> (-1.0), 0);
+}
+
+TEST (Lifetime, AHandleDestroyedAfterItsEnginePostsNothing)
+{
+    auto engine = std::make_unique<Engine>();
+    auto handle = engine->makeParameterInterface (ParameterInterfaceType::AsyncMultiProducer, nullptr);
+    auto* async = dynamic_cast<ParameterInterfaceAsync*> (handle.get());
+    ASSERT_NE (async, nullptr);
+    const auto impl = async->getImpl();
+    EXPECT_TRUE (impl->isRegisteredWithEngine());
+    engine.reset();
+    EXPECT_FALSE (impl->isRegisteredWithEngine());
+    handle.reset(); // would reach the destroyed engine otherwise (ASan)
+}
