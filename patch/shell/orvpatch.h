@@ -12,7 +12,9 @@
 //   orvpatch_controls.cpp  envelopes, buttons, number and message boxes, the MIDI chains
 //   orvpatch_messages.cpp  number, list and bang messages, clock events
 //   orvpatch_time.cpp      time keeping and transport
-//   orvpatch_process.cpp   preparation and the block entry and exit
+//   orvpatch_prepare.cpp   preparation for processing
+//   orvpatch_process.cpp   the block's entry and exit
+//   orvpatch_signalorder.cpp  the block's fixed signal order
 //   patch/mapping/*.cpp    the "allParams" distributor and the group chains
 #include "engine/DataRef.h"
 #include "engine/EngineInterface.h"
