@@ -126,6 +126,9 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     for (auto* p : { matterX, matterY, randomParam })
         if (p != nullptr)
             p->removeListener (this);
+
+    // The engine and the patch go first; from here on the engine parameters read 0.
+    orvObject.reset();
 }
 
 juce::RangedAudioParameter* AudioPluginAudioProcessor::getParameterById (const juce::Identifier& id) const

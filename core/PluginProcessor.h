@@ -17,7 +17,8 @@
 // A listener list that the audio thread walks while the message thread adds and
 // removes entries. The audio side takes no lock and allocates nothing; remove()
 // returns only once no call to the removed listener can still be running, so
-// the caller may destroy it right after.
+// the caller may destroy it right after (so the caller must not hold a lock that
+// the listener's callback takes while removing it).
 template <typename ListenerType, int capacity = 16>
 class RealtimeListenerList
 {
