@@ -39,9 +39,10 @@ void EventSender::sendEvent (const EventVariant& event)
     }
     else if (const auto* midi = std::get_if<MidiEvent> (&event))
     {
+        // A MIDI event carries at most three bytes, whatever its length claims.
+        const auto length = static_cast<Index> (midi->length < 3 ? midi->length : 3);
         if (EventTarget* receiver = midi->target != nullptr ? midi->target : defaultTarget)
-            receiver->processMidiEvent (effectiveEventTime (midi->time), midi->port, midi->data,
-                                        static_cast<Index> (midi->length));
+            receiver->processMidiEvent (effectiveEventTime (midi->time), midi->port, midi->data, length);
     }
 }
 
@@ -307,7 +308,13 @@ void EngineCore::process (const SampleValue* const* inputs, Index numInputs, Sam
 
     if (midiInput != nullptr)
         for (const MidiEvent& midi : *midiInput)
-            insertEventByTime (pendingEvents, EventVariant (midi));
+        {
+            EventVariant event (midi);
+            // A time that is not a number could not be ordered: it is due now.
+            if (std::isnan (midi.time))
+                setEventTime (event, currentTime);
+            insertEventByTime (pendingEvents, std::move (event));
+        }
 
     midiOutput = midiOutput_;
 
@@ -341,6 +348,10 @@ void EngineCore::process (const SampleValue* const* inputs, Index numInputs, Sam
 
 void EngineCore::scheduleEvent (EventVariant event)
 {
+    // A time that is not a number could not be ordered: it is due now.
+    if (std::isnan (getEventTime (event)))
+        setEventTime (event, currentTime);
+
     if (dispatchContext != nullptr)
     {
         // An event may not go back before the one being delivered: it would be

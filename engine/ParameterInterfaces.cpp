@@ -199,7 +199,8 @@ void ParameterInterfaceAsyncImpl<S>::transferIncomingEvents (std::vector<EventVa
     EventVariant event;
     while (incomingQueue->tryPop (event))
     {
-        if (now > getEventTime (event))
+        // Past times, and times that are not numbers, become the block start.
+        if (! (getEventTime (event) >= now))
             setEventTime (event, now);
         insertEventByTime (pendingEvents, std::move (event));
     }
@@ -338,7 +339,7 @@ void ParameterInterfaceSync::setParameterValue (ParameterIndex index, double val
 void ParameterInterfaceSync::scheduleEvent (EventVariant event)
 {
     const MillisecondTime now = engine->getCurrentTime();
-    if (now > getEventTime (event))
+    if (! (getEventTime (event) >= now))
         setEventTime (event, now);
 
     if (auto* preset = std::get_if<PresetEvent> (&event))

@@ -91,6 +91,32 @@ TEST_F (Dispatch, AnEventStampedBeforeTheBlockIsDeliveredAtItsStart)
     EXPECT_EQ (timesOf (calls), (std::vector<double> { 20.0, 20.0, 27.0 }));
 }
 
+TEST_F (Dispatch, TimesThatAreNotNumbersAreDueAtOnce)
+{
+    runBlock();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    engine().scheduleEvent (numberMessage (1, nan));
+    core->postListMessage (2, std::make_unique<list> (list { 1.0 }), nan);
+    const MidiEventList midi { CoreFixture::midi (nan, 0x90, 1, 2) };
+    engine().scheduleEvent (numberMessage (3, 15.0));
+    runBlock (&midi);
+    const auto calls = delivered();
+    ASSERT_EQ (calls.size(), 4u);
+    EXPECT_EQ (timesOf (calls), (std::vector<double> { 10.0, 10.0, 10.0, 15.0 }));
+    EXPECT_EQ (calls[3].tag, 3u); // the order of the list is intact
+}
+
+TEST_F (Dispatch, MidiNeverClaimsMoreThanThreeBytes)
+{
+    MidiEvent event = CoreFixture::midi (0.0, 0x90, 60, 100);
+    event.length = 7;
+    const MidiEventList midi { event };
+    runBlock (&midi);
+    const auto notes = patcher->callsOf (Kind::Midi);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].values.size(), 3u);
+}
+
 TEST_F (Dispatch, AClockRescheduledWithoutDelayTicksOneSampleApart)
 {
     patcher->onEvent = [] (RecordingPatcher& p, const PatcherCall& call) {
