@@ -10,6 +10,7 @@
 Everything is seeded, so running it again gives byte-identical files:
 
     python3 tools/generate_resources.py [output-folder]
+    python3 tools/generate_resources.py --check [folder]   # exit 1 if the files differ
 
 The networks are placeholders for the sound design that comes later, but they
 already behave as the instrument needs: each output changes smoothly across
@@ -44,11 +45,6 @@ def number(value):
     if float(value).is_integer():
         return str(int(value))
     return repr(float(value))
-
-
-def write_crlf(path, text):
-    with open(path, "wb") as f:
-        f.write(text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8"))
 
 
 def description():
@@ -139,13 +135,39 @@ def network(model):
     return "\n".join(lines) + "\n"
 
 
+def files():
+    yield "description.json", description()
+    for model in range(16):
+        yield "mapping%d.json" % (model + 1), network(model)
+
+
+def crlf_bytes(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources")
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
+    out = args[0] if args else os.path.join(here, "..", "resources")
+
+    if check:
+        stale = []
+        for name, text in files():
+            path = os.path.join(out, name)
+            if not os.path.exists(path) or open(path, "rb").read() != crlf_bytes(text):
+                stale.append(name)
+        if stale:
+            print("out of date: " + ", ".join(stale))
+            sys.exit(1)
+        print("all %d generated files are up to date" % (len(list(files()))))
+        return
+
     os.makedirs(out, exist_ok=True)
-    write_crlf(os.path.join(out, "description.json"), description())
-    for model in range(16):
-        write_crlf(os.path.join(out, "mapping%d.json" % (model + 1)), network(model))
+    for name, text in files():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(crlf_bytes(text))
 
 
 if __name__ == "__main__":
