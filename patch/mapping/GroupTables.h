@@ -43,22 +43,26 @@ constexpr int groupOfPosition (int p) noexcept
     return -1;
 }
 
-// Which patch object each group's envelope is. The curve envelopes carry the
-// names of the objects that run them; the groups only fill them.
-struct GroupEnvelope
+// Which patch object each group's envelope is: the one place that ties a
+// group to the object it fills. The objects keep the names of the envelope
+// objects that run them (triggered envelopes with their packs, three-segment
+// restart envelopes).
+namespace envelopeOf
 {
-    int group;
-    bool isTriggered;  // a pack and a trigger (else a three-segment restart)
-    int index;         // TriggerIndex or RestartIndex
-};
-
-inline constexpr GroupEnvelope groupEnvelopes[] = {
-    { 3, true, trigger_12 },   // the two feedback envelopes
-    { 6, true, trigger_03 },  { 7, true, trigger_08 },  { 8, true, trigger_11 },
-    { 9, false, restart_02 }, { 10, false, restart_10 }, { 11, false, restart_13 },
-    { 12, false, restart_05 }, { 13, false, restart_09 }, { 15, true, trigger_01 },
-    { 16, false, restart_04 }, { 17, true, trigger_07 }, { 19, true, trigger_06 },
-};
+    inline constexpr int group03 = trigger_12; // the two feedback envelopes, one pack
+    inline constexpr int group06 = trigger_03;
+    inline constexpr int group07 = trigger_08;
+    inline constexpr int group08 = trigger_11;
+    inline constexpr int group15 = trigger_01;
+    inline constexpr int group17 = trigger_07;
+    inline constexpr int group19 = trigger_06;
+    inline constexpr int group09 = restart_02; // "button_obj-289"
+    inline constexpr int group10 = restart_10; // "button_obj-684"
+    inline constexpr int group11 = restart_13; // the last restart of a note-on
+    inline constexpr int group12 = restart_05; // "button_obj-1027"
+    inline constexpr int group13 = restart_09; // restarted at every note-on
+    inline constexpr int group16 = restart_04; // "button_obj-1192"
+} // namespace envelopeOf
 
 enum class ElementOp : std::uint8_t
 {
@@ -177,13 +181,13 @@ inline constexpr ElementRow elementRows[numSoundValues] = {
     { 14, false, rows::noScale, { rows::clip (0.0, 1.0), rows::add (0.8), rows::none }, rows::scalar (ScalarTarget::signalScaleFactor_121) },
     { 15, false, rows::noScale, { rows::multiply (4.0), rows::none, rows::none }, rows::hand () },
     { 16, false, rows::noScale, { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::heldFirstValue_03) },
-    { 17, true, rows::unit (22.0, 115.0, 1.4), { rows::none, rows::none, rows::none }, rows::packItem (trigger_12, 4) },
-    { 18, true, rows::unit (-0.7, 0.7, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_12, 5) },
-    { 19, true, rows::unit (0.4, 0.98, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_12, 6) },
-    { 20, true, rows::unit (68.0, 400.0, 1.5), { rows::none, rows::none, rows::none }, rows::packItem (trigger_12, 7) },
-    { 21, true, rows::unit (-0.77, 0.77, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_12, 8) },
-    { 22, true, rows::unit (143.0, 600.0, 1.4), { rows::none, rows::none, rows::none }, rows::packItem (trigger_12, 10) },
-    { 23, true, rows::unit (-0.77, 0.68, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_12, 11) },
+    { 17, true, rows::unit (22.0, 115.0, 1.4), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group03, 4) },
+    { 18, true, rows::unit (-0.7, 0.7, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group03, 5) },
+    { 19, true, rows::unit (0.4, 0.98, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group03, 6) },
+    { 20, true, rows::unit (68.0, 400.0, 1.5), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group03, 7) },
+    { 21, true, rows::unit (-0.77, 0.77, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group03, 8) },
+    { 22, true, rows::unit (143.0, 600.0, 1.4), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group03, 10) },
+    { 23, true, rows::unit (-0.77, 0.68, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group03, 11) },
     { 24, true, rows::unit (-1000.0, 2000.0, 1.2), { rows::clip (66.0, 2000.0), rows::none, rows::none }, rows::hand () },
     { 25, false, rows::noScale, { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::resetPhase_25) },
     { 26, true, rows::unit (0.005, 0.4, 2.2), { rows::clip (0.001, 0.4), rows::none, rows::none }, rows::hand () },
@@ -228,64 +232,64 @@ inline constexpr ElementRow elementRows[numSoundValues] = {
     { 65, true, rows::unit (-1.8, 3.0, 1.9), { rows::clip (0.0, 12.0), rows::none, rows::none }, rows::ramp (9) },
     { 66, false, rows::noScale, { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::stereoWidthLow) },
     { 67, true, rows::unit (-1.0, 1.0, 1.5), { rows::clip (0.0, 12.0), rows::none, rows::none }, rows::ramp (11) },
-    { 68, false, rows::noScale, { rows::multiply (20.0), rows::add (2.0), rows::none }, rows::packItem (trigger_03, 1) },
-    { 69, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (trigger_03, 2) },
+    { 68, false, rows::noScale, { rows::multiply (20.0), rows::add (2.0), rows::none }, rows::packItem (envelopeOf::group06, 1) },
+    { 69, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (envelopeOf::group06, 2) },
     { 70, true, rows::unit (0.56, 1.0, 1.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 71, true, rows::unit (66.0, 1888.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_03, 4) },
-    { 72, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (trigger_03, 5) },
-    { 73, false, rows::noScale, { rows::multiply (8.0), rows::add (2.0), rows::none }, rows::packItem (trigger_08, 1) },
-    { 74, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (trigger_08, 2) },
-    { 75, true, rows::unit (1.0, 1.0, 1.0), { rows::clip (0.0, 1.0), rows::none, rows::none }, rows::packItem (trigger_08, 3) },
+    { 71, true, rows::unit (66.0, 1888.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group06, 4) },
+    { 72, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (envelopeOf::group06, 5) },
+    { 73, false, rows::noScale, { rows::multiply (8.0), rows::add (2.0), rows::none }, rows::packItem (envelopeOf::group07, 1) },
+    { 74, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (envelopeOf::group07, 2) },
+    { 75, true, rows::unit (1.0, 1.0, 1.0), { rows::clip (0.0, 1.0), rows::none, rows::none }, rows::packItem (envelopeOf::group07, 3) },
     { 76, true, rows::unit (66.0, 1200.0, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 77, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (trigger_08, 5) },
+    { 77, true, rows::unit (-0.79, 0.79, 1.0), { rows::clip (-0.83, 0.83), rows::none, rows::none }, rows::packItem (envelopeOf::group07, 5) },
     { 78, true, rows::unit (0.0, 1.0, 3.0), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::heldFirstValue_08) },
-    { 79, true, rows::unit (1.0, 14.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_11, 1) },
-    { 80, true, rows::unit (-0.829, 0.73, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_11, 2) },
+    { 79, true, rows::unit (1.0, 14.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group08, 1) },
+    { 80, true, rows::unit (-0.829, 0.73, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group08, 2) },
     { 81, true, rows::unit (0.0, 1.0, 0.88), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 82, true, rows::unit (166.0, 700.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_11, 4) },
-    { 83, true, rows::unit (-0.79, 0.7, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_11, 5) },
+    { 82, true, rows::unit (166.0, 700.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group08, 4) },
+    { 83, true, rows::unit (-0.79, 0.7, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group08, 5) },
     { 84, true, rows::unit (0.2, 74.0, 3.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 85, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_02, 2) },
+    { 85, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group09, 2) },
     { 86, true, rows::unit (0.1, 0.9, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
     { 87, true, rows::unit (39.0, 179.0, 1.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 88, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_02, 5) },
+    { 88, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group09, 5) },
     { 89, true, rows::unit (39.0, 492.0, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 90, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_02, 8) },
+    { 90, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group09, 8) },
     { 91, true, rows::unit (-1000.0, 2000.0, 1.5), { rows::clip (0.0, 2000.0), rows::none, rows::none }, rows::scalar (ScalarTarget::glideARise) },
     { 92, true, rows::unit (0.7, 100.0, 3.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 93, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_10, 2) },
+    { 93, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group10, 2) },
     { 94, true, rows::unit (0.1, 0.9, 1.3), { rows::none, rows::none, rows::none }, rows::hand () },
     { 95, true, rows::unit (33.0, 122.0, 1.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 96, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_10, 5) },
+    { 96, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group10, 5) },
     { 97, true, rows::unit (33.0, 932.0, 2.2), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 98, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_10, 8) },
+    { 98, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group10, 8) },
     { 99, true, rows::unit (-1240.0, 1500.0, 1.5), { rows::clip (20.0, 2000.0), rows::none, rows::none }, rows::scalar (ScalarTarget::glideAFall) },
     { 100, true, rows::unit (0.2, 94.0, 2.7), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 101, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_13, 2) },
+    { 101, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group11, 2) },
     { 102, true, rows::unit (0.1, 0.9, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
     { 103, true, rows::unit (3.0, 77.0, 1.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 104, true, rows::unit (-0.66, 0.4, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_13, 5) },
+    { 104, true, rows::unit (-0.66, 0.4, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group11, 5) },
     { 105, true, rows::unit (33.0, 132.0, 1.6), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 106, true, rows::unit (-0.66, 0.3, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_13, 8) },
+    { 106, true, rows::unit (-0.66, 0.3, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group11, 8) },
     { 107, true, rows::unit (-1000.0, 2000.0, 1.5), { rows::clip (0.0, 2000.0), rows::none, rows::none }, rows::hand () },
     { 108, true, rows::unit (0.0, 1.0, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 109, true, rows::unit (0.2, 84.0, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_05, 1) },
-    { 110, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_05, 2) },
+    { 109, true, rows::unit (0.2, 84.0, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group12, 1) },
+    { 110, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group12, 2) },
     { 111, true, rows::unit (0.0, 1.0, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
     { 112, true, rows::unit (33.0, 422.0, 1.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 113, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_05, 5) },
-    { 114, true, rows::unit (0.0, 0.7, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_05, 6) },
+    { 113, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group12, 5) },
+    { 114, true, rows::unit (0.0, 0.7, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group12, 6) },
     { 115, true, rows::unit (33.0, 632.0, 1.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 116, true, rows::unit (-0.69, 0.6, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_05, 8) },
+    { 116, true, rows::unit (-0.69, 0.6, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group12, 8) },
     { 117, true, rows::unit (0.0, 1.0, 1.66), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::restartHotValue_09) },
-    { 118, true, rows::unit (0.2, 84.0, 1.66), { rows::none, rows::none, rows::none }, rows::restartItem (restart_09, 1) },
-    { 119, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_09, 2) },
-    { 120, true, rows::unit (0.1, 1.0, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_09, 3) },
+    { 118, true, rows::unit (0.2, 84.0, 1.66), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group13, 1) },
+    { 119, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group13, 2) },
+    { 120, true, rows::unit (0.1, 1.0, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group13, 3) },
     { 121, true, rows::unit (33.0, 1222.0, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 122, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_09, 5) },
-    { 123, true, rows::unit (0.0, 0.7, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_09, 6) },
+    { 122, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group13, 5) },
+    { 123, true, rows::unit (0.0, 0.7, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group13, 6) },
     { 124, true, rows::unit (33.0, 532.0, 1.0), { rows::none, rows::none, rows::none }, rows::hand () },
-    { 125, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_09, 8) },
+    { 125, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group13, 8) },
     { 126, true, rows::unit (1.0, 10.0, 2.0), { rows::none, rows::none, rows::none }, rows::hand () },
     { 127, true, rows::unit (1.0, 24.0, 2.2), { rows::clip (1.0, 33.0), rows::none, rows::none }, rows::hand () },
     { 128, true, rows::unit (1.0, 30.0, 2.5), { rows::clip (1.0, 33.0), rows::none, rows::none }, rows::hand () },
@@ -296,26 +300,26 @@ inline constexpr ElementRow elementRows[numSoundValues] = {
     { 133, true, rows::unit (-1000.0, 2000.0, 1.5), { rows::clip (20.0, 2000.0), rows::none, rows::none }, rows::scalar (ScalarTarget::glideCRise) },
     { 134, true, rows::unit (-1000.0, 3330.0, 1.89), { rows::clip (0.0, 3000.0), rows::none, rows::none }, rows::scalar (ScalarTarget::glideBFall) },
     { 135, true, rows::unit (-0.1, 1.06, 1.3), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::heldFirstValue_15) },
-    { 136, true, rows::unit (1.0, 10.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_01, 1) },
-    { 137, true, rows::unit (-0.79, 0.79, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_01, 2) },
-    { 138, true, rows::unit (0.0, 1.0, 0.4), { rows::none, rows::none, rows::none }, rows::packItem (trigger_01, 3) },
-    { 139, true, rows::unit (46.0, 371.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_01, 4) },
-    { 140, true, rows::unit (-0.79, 0.7, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_01, 5) },
+    { 136, true, rows::unit (1.0, 10.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group15, 1) },
+    { 137, true, rows::unit (-0.79, 0.79, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group15, 2) },
+    { 138, true, rows::unit (0.0, 1.0, 0.4), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group15, 3) },
+    { 139, true, rows::unit (46.0, 371.0, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group15, 4) },
+    { 140, true, rows::unit (-0.79, 0.7, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group15, 5) },
     { 141, true, rows::unit (0.9, 1.0, 1.0), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::buttonStoredValue_1192) },
-    { 142, true, rows::unit (0.2, 4.0, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_04, 1) },
-    { 143, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_04, 2) },
-    { 144, true, rows::unit (0.1, 0.7, 1.9), { rows::none, rows::none, rows::none }, rows::restartItem (restart_04, 3) },
-    { 145, true, rows::unit (4.0, 44.0, 1.8), { rows::none, rows::none, rows::none }, rows::restartItem (restart_04, 4) },
-    { 146, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_04, 5) },
-    { 147, true, rows::unit (4.0, 75.0, 1.5), { rows::none, rows::none, rows::none }, rows::restartItem (restart_04, 7) },
-    { 148, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (restart_04, 8) },
+    { 142, true, rows::unit (0.2, 4.0, 2.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group16, 1) },
+    { 143, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group16, 2) },
+    { 144, true, rows::unit (0.1, 0.7, 1.9), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group16, 3) },
+    { 145, true, rows::unit (4.0, 44.0, 1.8), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group16, 4) },
+    { 146, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group16, 5) },
+    { 147, true, rows::unit (4.0, 75.0, 1.5), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group16, 7) },
+    { 148, true, rows::unit (-0.66, 0.66, 1.0), { rows::none, rows::none, rows::none }, rows::restartItem (envelopeOf::group16, 8) },
     { 149, true, rows::unit (-12.0, 24.0, 1.0), { rows::none, rows::none, rows::none }, rows::buffer (33) },
     { 150, true, rows::unit (-0.3, 1.3, 1.0), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::heldFirstValue_17) },
-    { 151, true, rows::unit (1.0, 110.0, 2.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_07, 1) },
-    { 152, true, rows::unit (-0.79, 0.79, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_07, 2) },
-    { 153, true, rows::unit (-0.6, 1.6, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_07, 3) },
-    { 154, true, rows::unit (66.0, 950.0, 1.5), { rows::none, rows::none, rows::none }, rows::packItem (trigger_07, 4) },
-    { 155, true, rows::unit (-0.69, 0.71, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_07, 5) },
+    { 151, true, rows::unit (1.0, 110.0, 2.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group17, 1) },
+    { 152, true, rows::unit (-0.79, 0.79, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group17, 2) },
+    { 153, true, rows::unit (-0.6, 1.6, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group17, 3) },
+    { 154, true, rows::unit (66.0, 950.0, 1.5), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group17, 4) },
+    { 155, true, rows::unit (-0.69, 0.71, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group17, 5) },
     { 156, true, rows::unit (-0.9, 0.6, 1.2), { rows::clip (0.0, 0.6), rows::square, rows::none }, rows::ramp (42) },
     { 157, false, rows::noScale, { rows::add (-0.5), rows::clip (0.05, 1.0), rows::square }, rows::ramp (41) },
     { 158, true, PowScale { 1.0, 0.0, -0.7, 78.0, 1.25 }, { rows::clip (0.05, 0.6), rows::square, rows::none }, rows::ramp (43) },
@@ -337,11 +341,11 @@ inline constexpr ElementRow elementRows[numSoundValues] = {
     { 174, true, rows::unit (0.2, 0.6, 1.0), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::modWheelFactorLow) },
     { 175, true, rows::unit (0.6, 1.3, 1.0), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::modWheelFactorHigh) },
     { 176, true, rows::unit (-0.3, 1.3, 1.0), { rows::none, rows::none, rows::none }, rows::scalar (ScalarTarget::heldFirstValue_19) },
-    { 177, true, rows::unit (1.0, 99.0, 1.4), { rows::none, rows::none, rows::none }, rows::packItem (trigger_06, 1) },
-    { 178, true, rows::unit (-0.79, 0.79, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_06, 2) },
-    { 179, true, rows::unit (-0.6, 1.6, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_06, 3) },
-    { 180, true, rows::unit (76.0, 750.0, 1.2), { rows::none, rows::none, rows::none }, rows::packItem (trigger_06, 4) },
-    { 181, true, rows::unit (-0.69, 0.71, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (trigger_06, 5) },
+    { 177, true, rows::unit (1.0, 99.0, 1.4), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group19, 1) },
+    { 178, true, rows::unit (-0.79, 0.79, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group19, 2) },
+    { 179, true, rows::unit (-0.6, 1.6, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group19, 3) },
+    { 180, true, rows::unit (76.0, 750.0, 1.2), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group19, 4) },
+    { 181, true, rows::unit (-0.69, 0.71, 1.0), { rows::none, rows::none, rows::none }, rows::packItem (envelopeOf::group19, 5) },
 };
 
 // Second scale object of position 131 (it feeds two chains): the time factor

@@ -107,11 +107,11 @@ namespace
             case ScalarTarget::notePitchOutputHigh: return p.midiScales[scale_pitch].scale.outputHigh;
             case ScalarTarget::modWheelFactorLow: return p.midiScales[scale_modWheel3].scale.outputLow;
             case ScalarTarget::modWheelFactorHigh: return p.midiScales[scale_modWheel3].scale.outputHigh;
-            case ScalarTarget::heldFirstValue_03: return p.envelopePacks[trigger_12].hotValue;
-            case ScalarTarget::heldFirstValue_08: return p.envelopePacks[trigger_11].hotValue;
-            case ScalarTarget::heldFirstValue_15: return p.envelopePacks[trigger_01].hotValue;
-            case ScalarTarget::heldFirstValue_17: return p.envelopePacks[trigger_07].hotValue;
-            case ScalarTarget::heldFirstValue_19: return p.envelopePacks[trigger_06].hotValue;
+            case ScalarTarget::heldFirstValue_03: return p.envelopePacks[envelopeOf::group03].hotValue;
+            case ScalarTarget::heldFirstValue_08: return p.envelopePacks[envelopeOf::group08].hotValue;
+            case ScalarTarget::heldFirstValue_15: return p.envelopePacks[envelopeOf::group15].hotValue;
+            case ScalarTarget::heldFirstValue_17: return p.envelopePacks[envelopeOf::group17].hotValue;
+            case ScalarTarget::heldFirstValue_19: return p.envelopePacks[envelopeOf::group19].hotValue;
             case ScalarTarget::restartHotValue_09: return p.restartHotValue_09;
             case ScalarTarget::buttonStoredValue_1192: return p.buttonStoredValue_1192;
             case ScalarTarget::glideARise: return p.signalOperator13Time_149;
@@ -229,72 +229,72 @@ namespace
             case 60: toRamp (p, 4, v * p.velocityFactor); break;
 
             // Groups 06 to 08.
-            case 70: p.productLink_70.setLeft (v, packItem (p, trigger_03, 3)); break;
-            case 76: p.productLink_76.setLeft (v, packItem (p, trigger_08, 4)); break;
+            case 70: p.productLink_70.setLeft (v, packItem (p, envelopeOf::group06, 3)); break;
+            case 76: p.productLink_76.setLeft (v, packItem (p, envelopeOf::group07, 4)); break;
             case 81:
                 p.numberSetValue (number_410, v);
-                packItem (p, trigger_11, 3) = v;
+                packItem (p, envelopeOf::group08, 3) = v;
                 break;
 
             // Group 09.
-            case 84: p.productLink_84.setLeft (v, restartItem (p, restart_02, 1)); break;
-            case 86: p.productLink_86.setLeft (v, restartItem (p, restart_02, 3)); break;
+            case 84: p.productLink_84.setLeft (v, restartItem (p, envelopeOf::group09, 1)); break;
+            case 86: p.productLink_86.setLeft (v, restartItem (p, envelopeOf::group09, 3)); break;
             case 87:
                 p.scaleAndClip_87obj.factor1 = v;
-                restartItem (p, restart_02, 4) = p.scaleAndClip_87obj.recompute();
+                restartItem (p, envelopeOf::group09, 4) = p.scaleAndClip_87obj.recompute();
                 break;
             case 89: p.scaleAndClip_89 (v); break;
 
             // Group 10.
             case 92:
                 p.scaleAndClip_92obj.factor1 = v;
-                restartItem (p, restart_10, 1) = p.scaleAndClip_92obj.recompute();
+                restartItem (p, envelopeOf::group10, 1) = p.scaleAndClip_92obj.recompute();
                 break;
-            case 94: p.productLink_94.setLeft (v, restartItem (p, restart_10, 3)); break;
+            case 94: p.productLink_94.setLeft (v, restartItem (p, envelopeOf::group10, 3)); break;
             case 95:
                 p.numberSetValue (number_349, v);
                 p.stressProduct_95.groupOperand = v;
                 p.numberSetValue (number_347, p.stressProduct_95.recompute());
-                restartItem (p, restart_10, 4) = p.stressProduct_95.product;
+                restartItem (p, envelopeOf::group10, 4) = p.stressProduct_95.product;
                 break;
             case 97:
                 p.scaleAndClip_97 (v);
-                restartItem (p, restart_10, 6) = 0.0;
+                restartItem (p, envelopeOf::group10, 6) = 0.0;
                 break;
 
             // Group 11.
             case 100:
                 p.stressProduct_100.groupOperand = v;
-                restartItem (p, restart_13, 1) = p.stressProduct_100.recompute();
+                restartItem (p, envelopeOf::group11, 1) = p.stressProduct_100.recompute();
                 break;
-            case 102: p.productLink_102.setLeft (v, restartItem (p, restart_13, 3)); break;
+            case 102: p.productLink_102.setLeft (v, restartItem (p, envelopeOf::group11, 3)); break;
             case 103:
                 p.scaleAndClip_103obj.factor1 = v;
-                restartItem (p, restart_13, 4) = p.scaleAndClip_103obj.recompute();
+                restartItem (p, envelopeOf::group11, 4) = p.scaleAndClip_103obj.recompute();
                 break;
             case 105: p.scaleAndClip_105 (v); break;
             case 107: p.signalOperator13Time_156 = v * p.modWheelCutoffFactor; break;
 
             // Group 12: the factor of 108 is only stored by the mod wheel.
             case 108: p.buttonStoredValue_1027 = v * p.modWheelFactor; break;
-            case 111: p.productLink_111.setLeft (v, restartItem (p, restart_05, 3)); break;
+            case 111: p.productLink_111.setLeft (v, restartItem (p, envelopeOf::group12, 3)); break;
             case 112:
                 p.stressProduct_112.groupOperand = v;
-                restartItem (p, restart_05, 4) = p.stressProduct_112.recompute();
+                restartItem (p, envelopeOf::group12, 4) = p.stressProduct_112.recompute();
                 break;
             case 115:
                 p.stressProduct_115.groupOperand = v;
-                restartItem (p, restart_05, 7) = p.stressProduct_115.recompute();
+                restartItem (p, envelopeOf::group12, 7) = p.stressProduct_115.recompute();
                 break;
 
             // Group 13.
             case 121:
                 p.stressProduct_121.groupOperand = v;
-                restartItem (p, restart_09, 4) = p.stressProduct_121.recompute();
+                restartItem (p, envelopeOf::group13, 4) = p.stressProduct_121.recompute();
                 break;
             case 124:
                 p.stressProduct_124.groupOperand = v;
-                restartItem (p, restart_09, 7) = p.stressProduct_124.recompute();
+                restartItem (p, envelopeOf::group13, 7) = p.stressProduct_124.recompute();
                 break;
 
             // Group 14.
@@ -356,31 +356,31 @@ void orvpatch::scaleAndClip_97 (double value)
     const double c = scaleAndClip_97obj.run (value);
     scaleAndClip_97Product = c * scaleAndClip_97Factor;
     numberSetValue (number_348, scaleAndClip_97Product);
-    restartEnvelopes[restart_10].items[7] = scaleAndClip_97Product;
+    restartEnvelopes[envelopeOf::group10].items[7] = scaleAndClip_97Product;
 }
 
 void orvpatch::applyStress (double s)
 {
-    triggerEnvelopes[trigger_01].timeFactor = s;                 // group 15
-    triggerEnvelopes[trigger_07].timeFactor = s * 0.5 + 0.5;     // group 17
+    triggerEnvelopes[envelopeOf::group15].timeFactor = s;                 // group 15
+    triggerEnvelopes[envelopeOf::group17].timeFactor = s * 0.5 + 0.5;     // group 17
 
     scaleAndClip_89obj.factor2 = clipValue (s, 0.1, 17.0);
-    restartEnvelopes[restart_02].items[7] = scaleAndClip_89obj.recompute(); // group 09, segment 3
+    restartEnvelopes[envelopeOf::group09].items[7] = scaleAndClip_89obj.recompute(); // group 09, segment 3
 
     const double f = s * 0.6;
     stressProduct_112.stressOperand = f;
     scaleAndClip_87obj.input = f;
-    restartEnvelopes[restart_05].items[4] = stressProduct_112.recompute(); // group 12, segment 2
-    restartEnvelopes[restart_02].items[4] = scaleAndClip_87obj.recompute(); // group 09, segment 2
+    restartEnvelopes[envelopeOf::group12].items[4] = stressProduct_112.recompute(); // group 12, segment 2
+    restartEnvelopes[envelopeOf::group09].items[4] = scaleAndClip_87obj.recompute(); // group 09, segment 2
 
-    triggerEnvelopes[trigger_06].timeFactor = s * 0.7 + 0.35;    // group 19
+    triggerEnvelopes[envelopeOf::group19].timeFactor = s * 0.7 + 0.35;    // group 19
 
     stressProduct_115.stressOperand = s;
-    restartEnvelopes[restart_05].items[7] = stressProduct_115.recompute(); // group 12, segment 3
+    restartEnvelopes[envelopeOf::group12].items[7] = stressProduct_115.recompute(); // group 12, segment 3
     stressProduct_124.stressOperand = s;
-    restartEnvelopes[restart_09].items[7] = stressProduct_124.recompute(); // group 13, segment 3
+    restartEnvelopes[envelopeOf::group13].items[7] = stressProduct_124.recompute(); // group 13, segment 3
     stressProduct_121.stressOperand = s * 0.64 + 0.12;
-    restartEnvelopes[restart_09].items[4] = stressProduct_121.recompute(); // group 13, segment 2
+    restartEnvelopes[envelopeOf::group13].items[4] = stressProduct_121.recompute(); // group 13, segment 2
 
     scaleAndClip_97obj.factor1 = clipValue (s, 0.06, 16.0);
     scaleAndClip_97 (scaleAndClip_97obj.input);                  // group 10, segment 3
@@ -389,16 +389,16 @@ void orvpatch::applyStress (double s)
     numberSetValue (number_345, w);
     stressProduct_95.stressOperand = w;
     numberSetValue (number_347, stressProduct_95.recompute());
-    restartEnvelopes[restart_10].items[4] = stressProduct_95.product; // group 10, segment 2
+    restartEnvelopes[envelopeOf::group10].items[4] = stressProduct_95.product; // group 10, segment 2
 
     scaleAndClip_105obj.factor2 = s;
-    restartEnvelopes[restart_13].items[7] = scaleAndClip_105obj.recompute(); // group 11, segment 3
+    restartEnvelopes[envelopeOf::group11].items[7] = scaleAndClip_105obj.recompute(); // group 11, segment 3
 
     const double x = s * 0.5;
     scaleAndClip_103obj.input = x;
-    restartEnvelopes[restart_13].items[4] = scaleAndClip_103obj.recompute(); // group 11, segment 2
+    restartEnvelopes[envelopeOf::group11].items[4] = scaleAndClip_103obj.recompute(); // group 11, segment 2
     stressProduct_100.stressOperand = x;
-    restartEnvelopes[restart_13].items[1] = stressProduct_100.recompute(); // group 11, segment 1
+    restartEnvelopes[envelopeOf::group11].items[1] = stressProduct_100.recompute(); // group 11, segment 1
 }
 
 } // namespace ORV

@@ -113,3 +113,44 @@ TEST (Group04Table, HandWrittenRowsCarryTheirScaleObjects)
         EXPECT_EQ (elementRows[k].listPosition, k);
 }
 } // namespace
+
+namespace
+{
+// Each group's envelope is the object that the note handling runs for it.
+TEST (GroupEnvelopes, EachGroupFillsItsEnvelopeObject)
+{
+    using namespace ORV;
+    EXPECT_EQ (envelopeOf::group15, trigger_01); // the first pack and trigger of a note-on
+    EXPECT_EQ (envelopeOf::group06, trigger_03); // its list also goes to "message_obj-1557"
+    EXPECT_EQ (envelopeOf::group19, trigger_06);
+    EXPECT_EQ (envelopeOf::group17, trigger_07);
+    EXPECT_EQ (envelopeOf::group07, trigger_08);
+    EXPECT_EQ (envelopeOf::group08, trigger_11);
+    EXPECT_EQ (envelopeOf::group03, trigger_12); // two ramps from one list
+    EXPECT_EQ (triggerTable[envelopeOf::group03].secondCurveRamp, 14);
+    EXPECT_EQ (envelopeOf::group09, restart_02);
+    EXPECT_EQ (envelopeOf::group16, restart_04);
+    EXPECT_EQ (envelopeOf::group12, restart_05);
+    EXPECT_EQ (envelopeOf::group13, restart_09);
+    EXPECT_EQ (envelopeOf::group10, restart_10);
+    EXPECT_EQ (envelopeOf::group11, restart_13);
+
+    // Every row that writes a pack or restart item names its own group's object.
+    const int packOf[20] = { 0, 0, 0, trigger_12, 0, 0, trigger_03, trigger_08, trigger_11, 0,
+                             0, 0, 0, 0, 0, trigger_01, 0, trigger_07, 0, trigger_06 };
+    const int restartOf[20] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, restart_02,
+                                restart_10, restart_13, restart_05, restart_09, 0, 0, restart_04, 0, 0, 0 };
+    for (const ElementRow& row : elementRows)
+    {
+        const int group = groupOfPosition (row.listPosition) + 1;
+        if (row.target.kind == TargetKind::packItem)
+        {
+            EXPECT_EQ (row.target.index, packOf[group]) << row.listPosition;
+        }
+        if (row.target.kind == TargetKind::restartItem)
+        {
+            EXPECT_EQ (row.target.index, restartOf[group]) << row.listPosition;
+        }
+    }
+}
+} // namespace
