@@ -114,6 +114,31 @@ TEST (SignalOrder, TwoInstancesGivenTheSameEventsRenderTheSameSamples)
     EXPECT_FALSE (allZero (a.left));
 }
 
+TEST (SignalOrder, TheAnalysisStageChangesNoAudio)
+{
+    // The analysis runs after both outputs are written, but the stores for the
+    // next block come after it: disturbing its objects every block must leave
+    // every later block's output as it was.
+    PatchRig quiet (48000.0, 256), disturbed (48000.0, 256);
+    for (PatchRig* rig : { &quiet, &disturbed })
+    {
+        startLikeTheProcessor (*rig);
+        playNote (*rig, 60, 100);
+    }
+    for (int b = 0; b < 300; ++b)
+    {
+        disturbed.patch->fixedOnePoleLowpass (9).y1 = 0.5 * (b % 3);
+        disturbed.patch->fixedOnePoleLowpass (10).y1 = -0.25 * (b % 5);
+        disturbed.patch->slide (7).slideValue = 0.125 * (b % 7);
+        disturbed.patch->slide (8).slideValue = 0.75;
+        quiet.render (1, 256);
+        disturbed.render (1, 256);
+    }
+    EXPECT_EQ (disturbed.left, quiet.left);
+    EXPECT_EQ (disturbed.right, quiet.right);
+    EXPECT_NE (disturbed.engine->numbersFor ("lfRms"), quiet.engine->numbersFor ("lfRms"));
+}
+
 TEST (SignalOrder, AHostBlockLongerThanPreparedRunsAsPreparedSizeChunks)
 {
     // Both prepared for 512; one is handed 1400-sample blocks, the other the
