@@ -5,12 +5,16 @@
 #include <cmath>
 
 //==============================================================================
+// A sequence lock: the count is odd while a write is under way, and a reader
+// keeps its copy only when the count was even and unchanged around it.
 void PublishedList::publish (const float* v, int n) noexcept
 {
-    sequence.fetch_add (1, std::memory_order_acq_rel);  // odd: a write is under way
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
     for (int i = 0; i < size; ++i)
         values[(size_t) i].store (i < n ? v[i] : 0.0f, std::memory_order_relaxed);
-    sequence.fetch_add (1, std::memory_order_release);
+    sequence.store (s + 2, std::memory_order_release);
 }
 
 void PublishedList::publishSlot (int index, float value) noexcept
@@ -18,9 +22,11 @@ void PublishedList::publishSlot (int index, float value) noexcept
     if (index < 0 || index >= size)
         return;
 
-    sequence.fetch_add (1, std::memory_order_acq_rel);
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
     values[(size_t) index].store (value, std::memory_order_relaxed);
-    sequence.fetch_add (1, std::memory_order_release);
+    sequence.store (s + 2, std::memory_order_release);
 }
 
 int PublishedList::copyTo (float* dest, int capacity) const noexcept

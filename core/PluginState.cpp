@@ -9,7 +9,9 @@ namespace
 {
 // Deepest element nesting in an XML text, found without building anything, so
 // that a hostile document cannot drive the recursive parser deep into the stack.
-// Stops counting once past the limit.
+// Stops counting once past the limit. A document type declaration counts as too
+// deep: the parser expands the entities it declares recursively, and a state
+// never carries one.
 int xmlNestingDepth (const char* text, size_t numBytes, int limit)
 {
     int depth = 0, deepest = 0;
@@ -37,7 +39,7 @@ int xmlNestingDepth (const char* text, size_t numBytes, int limit)
         if (text[i] == '?')                       { skipPast ("?>"); continue; }
         if (numBytes - i >= 3 && std::memcmp (text + i, "!--", 3) == 0) { skipPast ("-->"); continue; }
         if (numBytes - i >= 8 && std::memcmp (text + i, "![CDATA[", 8) == 0) { skipPast ("]]>"); continue; }
-        if (text[i] == '!')                       { skipPast (">"); continue; }
+        if (text[i] == '!')                       return limit + 1;
 
         if (text[i] == '/')
         {
@@ -175,7 +177,10 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto numBytes = (size_t) juce::jmax (0, sizeInBytes);
+    if (sizeInBytes < 0)
+        return;
+
+    const auto numBytes = (size_t) sizeInBytes;
     const auto* text = static_cast<const char*> (data);
 
     // Too large, too deep or unreadable: refused, and the current state stays.

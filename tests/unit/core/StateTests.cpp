@@ -258,6 +258,15 @@ TEST (State, oversizedOrDeeplyNestedChunksAreRefusedUnparsed)
     load (*p, deep);
     EXPECT_TRUE (Snapshot (p) == before);
 
+    // Entities are expanded recursively by the parser: a declaration of them is refused.
+    load (*p, "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"&a;&a;\">]>"
+              "<VELDO_QUAVIR SpikeOverride=\"0\" x=\"&a;\"/>");
+    EXPECT_TRUE (Snapshot (p) == before);
+
+    // A negative size is no chunk at all.
+    p->setStateInformation ("<VELDO_QUAVIR/>", -5);
+    EXPECT_TRUE (Snapshot (p) == before);
+
     // Depth hidden behind comments, quotes and self-closing tags is counted right.
     const juce::String shallow = "<?xml version=\"1.0\"?><!-- <a><a><a><a><a><a><a><a><a> -->"
                                  "<VELDO_QUAVIR SpikeOverride=\"0\" note=\"<a><a><a><a><a><a><a><a><a>\">"
