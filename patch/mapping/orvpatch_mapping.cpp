@@ -209,7 +209,8 @@ namespace
                 p.messageToSignalSetValue_39 (v);   // stage 2, times the mod-wheel cutoff factor
                 break;
             case 40:
-                // A one-sample pulse, then the drive offset.
+                // The drive offset follows a pulse of ones; nothing gives the
+                // pulse a length, so it is the shortest one, a single sample.
                 p.messageToSignal (1).startPulse (1, v, p.sampleOffset, p.blockSize);
                 p.numberSetValue (number_129, v);
                 break;
@@ -327,7 +328,7 @@ void orvpatch::runElement (int position, double value)
     const ElementRow& row = elementRows[position];
     const double v = elementValue (row, value, sampleRate);
     elementInput[static_cast<std::size_t> (position)] = value;
-    elementOutput[static_cast<std::size_t> (position)] = v;
+    elementOutput[static_cast<std::size_t> (position)] = v; // 43 and 44 overwrite theirs after the product
 
     if (row.target.kind == TargetKind::hand)
         runHandWritten (*this, position, value, v);
@@ -339,13 +340,15 @@ void orvpatch::runElement (int position, double value)
 void orvpatch::powScaleInput_43 (const list& values)
 {
     const double x = values.length > 0 ? values.items[0] : 0.0;
-    toBuffer (*this, 23, elementValue (elementRows[43], x, sampleRate));
+    elementOutput[43] = elementValue (elementRows[43], x, sampleRate);
+    toBuffer (*this, 23, elementOutput[43]);
 }
 
 void orvpatch::powScaleInput_44 (const list& values)
 {
     const double x = values.length > 0 ? values.items[0] : 0.0;
-    toRamp (*this, 38, elementValue (elementRows[44], x, sampleRate) * velocityLevel);
+    elementOutput[44] = elementValue (elementRows[44], x, sampleRate);
+    toRamp (*this, 38, elementOutput[44] * velocityLevel);
 }
 
 // ------------------------------------------------------------------------------------------

@@ -121,8 +121,10 @@ TEST (Group04, SaturatorsAndOutputStage)
     // High-pass cutoffs of both stages, the second times the mod-wheel cutoff factor.
     EXPECT_EQ (held (e, 2), 686.0);
     EXPECT_TRUE (nearlyEqual (held (e, 17), 686.0 * modWheelCutoff));
-    // The drive offset and its report.
+    // The drive offset and its report; the buffer holds a one-sample pulse
+    // of 1.0 that the next catch-up writes ahead of the offset.
     EXPECT_EQ (held (e, 1), 1.745);
+    EXPECT_EQ (e.patch->messageToSignal (1).pendingOnes, 1);
     EXPECT_EQ (e.handler.valout ("number_obj-129").back(), 1.745);
     // The output mix crossfade ends.
     EXPECT_EQ (held (e, 25), 1.0);
