@@ -198,3 +198,47 @@ TEST (Distributor, SetCurrentTimeClampsTheOffsetIntoTheBlock)
     EXPECT_EQ (d.sampleOffset, 0);
 }
 } // namespace
+
+namespace
+{
+using namespace mappingtest;
+
+// A list that falls inside a block takes effect at its sample: the distributor
+// and the patch share the list's sample offset, and a message-to-signal value
+// is held from that sample on (the samples before it keep the old value).
+TEST (Distributor, AListInsideABlockActsAtItsSampleOffset)
+{
+    PatchInEngine e;
+    std::vector<double> values (186, 0.0);
+    values[37] = 0.25; // LFO 1's phase offset, held raw in messageToSignal_14
+    e.sendList (values);
+
+    ORV::orvpatch& p = *e.patch;
+    const double blockStart = p.getLinkedEngine()->getCurrentTime();
+    const double time = blockStart + 10.0 / 44.1; // sample 10 at 44.1 kHz
+    values[37] = 0.75;
+    ORV::list payload;
+    for (double v : values)
+        payload.append (v);
+    p.processListMessage (TAG ("allParams"), 0, time, payload);
+
+    EXPECT_EQ (p.sampleOffset, 10);
+    EXPECT_EQ (e.distributor().sampleOffset, 10);
+    const auto& buffer = p.messageToSignal (14);
+    EXPECT_EQ (buffer.heldValue, 0.75);
+    ASSERT_EQ (buffer.writtenCount, 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (buffer.data()[i], 0.25) << i;
+
+    // A list past the block's end lands on its last sample.
+    values[37] = 0.5;
+    ORV::list late;
+    for (double v : values)
+        late.append (v);
+    p.processListMessage (TAG ("allParams"), 0, blockStart + 1000.0, late);
+    EXPECT_EQ (p.sampleOffset, 63);
+    EXPECT_EQ (buffer.writtenCount, 63);
+    EXPECT_EQ (buffer.data()[62], 0.75);
+    EXPECT_EQ (buffer.heldValue, 0.5);
+}
+} // namespace
