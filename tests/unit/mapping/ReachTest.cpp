@@ -447,3 +447,120 @@ TEST (Reach, EverySoundValueReachesExactlyItsTargets)
     }
 }
 } // namespace
+
+namespace
+{
+std::set<std::string> changedBetween (const Snapshot& before, const Snapshot& after)
+{
+    std::set<std::string> changed;
+    for (const auto& [key, value] : after)
+        if (! (value == before.at (key)))
+            changed.insert (key);
+    return changed;
+}
+
+struct Rig
+{
+    Rig()
+    {
+        e.noteOn (60, 127);
+        std::mt19937 random (99);
+        std::uniform_real_distribution<double> inside (0.3, 0.7);
+        values.resize (186);
+        for (double& v : values)
+            v = inside (random);
+        e.sendList (values);
+    }
+
+    void controller (std::uint8_t number, std::uint8_t value)
+    {
+        ORV::MidiEventList midi;
+        ORV::MidiEvent cc;
+        cc.time = e.core.getCurrentTime();
+        cc.length = 3;
+        cc.data[0] = 0xB0;
+        cc.data[1] = number;
+        cc.data[2] = value;
+        midi.push_back (cc);
+        e.block (midi);
+    }
+
+    PatchInEngine e;
+    std::vector<double> values;
+};
+
+std::string restartItemName (int restart, int item) { return name ("restart", restart, item); }
+std::string packItemName (int pack, int item) { return name ("pack", pack, item); }
+
+// A new mod-wheel value recomputes some products at once; others only store
+// their factor for the next list (positions 4, 24, 107 and 108).
+TEST (RecomputeRules, ModWheel)
+{
+    Rig rig;
+    const Snapshot before = snapshot (*rig.e.patch);
+    rig.controller (1, 127);
+    const Snapshot after = snapshot (*rig.e.patch);
+
+    const std::set<std::string> expected {
+        restartItemName (env09, 1), restartItemName (env09, 3), restartItemName (env09, 7), // 84, 86, 89
+        restartItemName (env10, 1), restartItemName (env10, 3), restartItemName (env10, 7), // 92, 94, 97
+        restartItemName (env11, 3), restartItemName (env11, 7),                            // 102, 105
+        restartItemName (env12, 3),                                                        // 111 (not 108)
+        packItemName (pack06, 3), packItemName (pack07, 4),                                // 70, 76
+        "m2s17", "m2s19", "ramp38",                                                        // 39, 26, 44
+        name ("box", ORV::number_348),                                                     // 97's report
+        // The mod-wheel chain's own targets.
+        "ramp26", name ("box", ORV::number_273), name ("box", ORV::number_168), name ("box", ORV::number_257),
+    };
+    EXPECT_EQ (changedBetween (before, after), expected);
+
+    // Values at the wheel's top: inverse scale 0.3, narrow 1.1, and the factor
+    // scale at its high end, which the list's position 175 has set.
+    const auto& v = rig.values;
+    const double factorTop = sc (v[175], 0.6, 1.3);
+    EXPECT_TRUE (nearlyEqual (after.at (restartItemName (env09, 1)), sc (v[84], 0.2, 74, 3) * 0.3));
+    EXPECT_TRUE (nearlyEqual (after.at (restartItemName (env12, 3)), sc (v[111], 0, 1, 2) * factorTop));
+    EXPECT_TRUE (nearlyEqual (after.at (packItemName (pack07, 4)), sc (v[76], 66, 1200, 2) * 1.1));
+    EXPECT_TRUE (nearlyEqual (after.at ("m2s17"), sc (v[39], 44, 686, 1.8) * (0.3 + 0.007 * 127)));
+
+    // The stored factors take effect with the next list.
+    rig.e.sendList (rig.values);
+    const Snapshot next = snapshot (*rig.e.patch);
+    EXPECT_EQ (changedBetween (after, next),
+               (std::set<std::string> { "ramp30", "op13Time156", "op13Time218", "button1027" }));
+    EXPECT_TRUE (nearlyEqual (next.at ("button1027"), sc (v[108], 0, 1, 2) * factorTop));
+}
+
+// A new velocity re-runs positions 15, 43 and 57 at once; the others that use
+// a velocity factor take it with the next list.
+TEST (RecomputeRules, Velocity)
+{
+    Rig rig;
+    const Snapshot before = snapshot (*rig.e.patch);
+    rig.e.noteOn (60, 1);
+    const Snapshot after = snapshot (*rig.e.patch);
+
+    const std::set<std::string> expected {
+        "ramp14", "m2s23", "ramp39", // positions 15, 43, 57
+        // The velocity chain's own ramps.
+        "ramp12", "ramp6", "ramp2", "ramp24",
+    };
+    EXPECT_EQ (changedBetween (before, after), expected);
+
+    rig.e.sendList (rig.values);
+    const Snapshot next = snapshot (*rig.e.patch);
+    const std::set<std::string> takenWithTheList {
+        "op11Low134", "op11High134", "limiter1.pre", "limiter2.pre", // 31, 32, 33
+        "ramp38", "ramp13", "ramp15", "ramp4",                       // 44, 48, 49, 60
+        name ("factorA", pack03),                                    // 45
+        "morph11.0", "morph11.1", "morph11.2", "morph12.0", "morph12.1", "morph12.2", // 127, 128
+    };
+    std::set<std::string> changedWithList = changedBetween (after, next);
+    // Morph lists change only where the new factor moves the position across a
+    // ratio; every other name must be among the expected ones.
+    for (const auto& key : changedWithList)
+        EXPECT_TRUE (takenWithTheList.count (key)) << key;
+    for (const char* key : { "op11Low134", "limiter1.pre", "ramp13", "ramp4" })
+        EXPECT_TRUE (changedWithList.count (key)) << key;
+}
+} // namespace
