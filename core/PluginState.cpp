@@ -4,6 +4,7 @@
 #include "core/PluginProcessor.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -212,9 +213,33 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             child.removeProperty (IDs::value, nullptr);     // the parameter falls back to its default
     }
 
+    // Everything is read from the copy before it is installed: from then on the
+    // parameter state (and its timer on the message thread) owns it.
     const bool bleed = t[IDs::BleedOverride];
     const bool spike = t[IDs::SpikeOverride];
     const bool stress = t[IDs::StressOverride];
+
+    const auto modelTree = t.getChildWithName (IDs::modelIndex);
+    const int modelToApply = modelTree.isValid() ? indexWithin (modelTree[IDs::value], ModelList::numModels) : -1;
+
+    const auto biasesTree = t.getChildWithName (IDs::RANDOM_BIASES);
+    std::vector<std::pair<int, float>> biasesToApply;
+    double instabilityValue = 0.0;
+
+    if (biasesTree.isValid())
+    {
+        for (const auto& bias : biasesTree)
+        {
+            const int i = indexWithin (bias[IDs::index], ControlList::size);
+            if (i >= 0)
+                biasesToApply.emplace_back (i, (float) juce::jlimit (-0.5, 0.5, finiteOr (bias[IDs::value], 0.0)));
+        }
+
+        for (const auto& child : t)
+            if (child.hasType (paramType) && child[IDs::id].toString() == IDs::Instability.toString())
+                instabilityValue = finiteOr (child[IDs::value], 0.0);
+    }
+
     bleedOverride.store (bleed);
     spikeOverride.store (spike);
     stressOverride.store (stress);
@@ -229,39 +254,21 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             p->sendValueChangedMessageToListeners (p->getValue());
 
     int appliedModel = -1;
-    const auto modelTree = t.getChildWithName (IDs::modelIndex);
 
-    if (modelTree.isValid())
+    if (ModelList::isValidIndex (modelToApply))
     {
-        const int index = indexWithin (modelTree[IDs::value], ModelList::numModels);
-        if (ModelList::isValidIndex (index))
-        {
-            setModel (index);
-            appliedModel = index;
-        }
+        setModel (modelToApply);
+        appliedModel = modelToApply;
     }
-
-    const auto biasesTree = t.getChildWithName (IDs::RANDOM_BIASES);
 
     if (biasesTree.isValid())
     {
         {
             const juce::SpinLock::ScopedLockType lock (computeLock);
-
-            for (const auto& bias : biasesTree)
-            {
-                const int i = indexWithin (bias[IDs::index], randomBiases.size());
-                if (i < 0)
-                    continue;
-
-                randomBiases.getReference (i) = (float) juce::jlimit (-0.5, 0.5, finiteOr (bias[IDs::value], 0.0));
-            }
+            for (const auto& [i, v] : biasesToApply)
+                if (i < randomBiases.size())
+                    randomBiases.getReference (i) = v;
         }
-
-        double instabilityValue = 0.0;
-        for (const auto& child : t)
-            if (child.hasType (paramType) && child[IDs::id].toString() == IDs::Instability.toString())
-                instabilityValue = finiteOr (child[IDs::value], 0.0);
 
         if (instability != nullptr)
             instability->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, instabilityValue / 100.0));
