@@ -156,8 +156,12 @@ TEST (State, biasesAreSetByIndexAndStrayIndicesAreSkipped)
     auto biases = p->getRandomBiases();
     EXPECT_EQ (biases[5], 0.25f);
     for (int i = 0; i < 186; ++i)
+    {
         if (i != 5)
+        {
             EXPECT_EQ (biases[i], 0.0f) << i;
+        }
+    }
 
     for (const char* index : { "-1", "186", "1e30", "nan" })
     {
