@@ -1,13 +1,17 @@
 // The processor's engine: the runtime's core object with the sound patch
 // installed, behind the small interface the processor uses.
+#include "core/ControlList.h"
 #include "core/SoundEngine.h"
 #include "core/SoundPatch.h"
 
 #include "engine/CoreObject.h"
 #include "engine/Events.h"
+#include "engine/Tag.h"
 
 #include <array>
 #include <atomic>
+
+static_assert (ORV::tagHash ("allParams") == ControlList::allParamsTag, "the list's inport is named \"allParams\"");
 
 namespace
 {
