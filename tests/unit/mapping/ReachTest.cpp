@@ -60,7 +60,7 @@ Snapshot snapshot (ORV::orvpatch& p)
                        static_cast<ORV::orvpatch::OscillatorSubpatcher*> (p.subpatcher_12) })
     {
         for (int k = 0; k < 3; ++k)
-            s[name ("morph", n, k)] = sub->morphList.valueAt (static_cast<std::size_t> (k));
+            s[name ("morph", n, k)] = static_cast<std::size_t> (k) < sub->morphList.length ? sub->morphList.items[k] : 0.0;
         ++n;
     }
     s["limiter1.pre"] = p.limiter (1).preamp;
@@ -562,5 +562,118 @@ TEST (RecomputeRules, Velocity)
         EXPECT_TRUE (takenWithTheList.count (key)) << key;
     for (const char* key : { "op11Low134", "limiter1.pre", "ramp13", "ramp4" })
         EXPECT_TRUE (changedWithList.count (key)) << key;
+}
+} // namespace
+
+namespace
+{
+// Numbers the groups' descriptions state, through the engine. Lists shorter
+// than 156 items leave group 18 (and with it the mod-wheel factor scale's
+// default range 0.7..1.2) untouched.
+struct Stated
+{
+    int position;
+    double value;
+    std::string target;
+    double expected;
+    double tolerance; // absolute; the descriptions round some values
+};
+
+void expectStated (PatchInEngine& e, int length, const std::vector<Stated>& cases)
+{
+    std::vector<double> values (static_cast<std::size_t> (length), 0.0);
+    for (const auto& c : cases)
+        values[static_cast<std::size_t> (c.position)] = c.value;
+    e.sendList (values);
+    const Snapshot s = snapshot (*e.patch);
+    for (const auto& c : cases)
+        EXPECT_NEAR (s.at (c.target), c.expected, c.tolerance) << "position " << c.position << " at " << c.value;
+}
+
+TEST (StatedValues, BeforeAnyNote)
+{
+    // Stress 100 (s = 2.8), mod wheel 64, Fluid 100, no note-on yet.
+    PatchInEngine e;
+    expectStated (e, 150, {
+        { 0, 0.5, "ramp35", 4507.5, 1e-9 },
+        { 1, 0.0, "ramp37", 10.0, 0.0 },
+        { 2, 1.0, "ramp36", 18000.0, 0.0 },
+        { 3, 0.0, "ramp28", 70.0, 0.0 },
+        { 6, 0.0, name ("scaleLow", ORV::scale_velocity2), 0.3, 1e-15 },
+        { 7, 0.5, name ("scaleLow", ORV::scale_velocity4), -6.0, 0.0 },
+        { 8, 1.0, "ramp19", 4.0, 0.0 },
+        { 11, 1.0, "ramp27", 1.4, 1e-15 },
+        { 13, 1.0, "ramp18", 793.8, 1e-9 },
+        { 14, 1.0, "scale121", 1.8, 0.0 },
+        { 34, 0.0, "limiter1.post", 0.5623, 5e-5 },
+        { 40, 0.0, "m2s1", 0.0, 0.0 },
+        { 54, 0.5, "ramp3", 7.2475, 1e-12 },
+        { 59, 0.5, "ramp1", 103.05, 1e-9 },
+        { 62, 0.0, "op16Value194", 0.01, 0.0 },
+        { 65, 1.0, "ramp9", 3.0, 0.0 },
+        { 67, 1.0, "ramp11", 1.0, 0.0 },
+        { 68, 1.0, packItemName (pack06, 1), 22.0, 0.0 },
+        { 73, 1.0, packItemName (pack07, 1), 10.0, 0.0 },
+        { 75, 0.3, packItemName (pack07, 3), 1.0, 0.0 },
+        { 78, 0.5, packItemName (pack08, 0), 0.125, 0.0 },
+        { 81, 0.5, packItemName (pack08, 3), 0.5434, 5e-5 },
+        { 91, 0.5, "op13Time149", 60.7, 0.05 },
+        { 95, 0.5, name ("box", ORV::number_349), 77.5, 0.0 },
+        { 95, 0.5, restartItemName (env10, 4), 130.2, 1e-9 },
+        { 99, 0.5, "op13Time153", 20.0, 0.0 },
+        { 109, 0.5, restartItemName (env12, 1), 21.15, 1e-12 },
+        { 138, 0.1, packItemName (pack15, 3), 0.398, 0.0005 },
+        { 149, 0.0, "m2s33", -12.0, 0.0 },
+    });
+    expectStated (e, 150, { { 99, 1.0, "op13Time153", 1500.0, 0.0 }, { 149, 1.0 / 3.0, "m2s33", 0.0, 1e-12 } });
+}
+
+TEST (StatedValues, GroupEighteen)
+{
+    PatchInEngine e;
+    expectStated (e, 186, {
+        { 156, 0.5, "ramp42", 0.0, 0.0 },
+        { 157, 0.3, "ramp41", 0.0025, 1e-15 },
+        { 158, 1.0, "ramp43", 0.0025, 1e-15 },
+        { 165, 0.0, "scale224", 0.125, 0.0 },
+    });
+    expectStated (e, 186, {
+        { 157, 0.8, "ramp41", 0.09, 1e-15 },
+        { 158, 0.0, "ramp43", 0.36, 1e-15 },
+        { 165, 1.0, "scale224", 16.0, 0.0 },
+    });
+}
+
+TEST (StatedValues, WithTheModWheelAndStress)
+{
+    {
+        // Mod wheel 0: position 84 at 1 gives 74 ms; position 105 at 1 with
+        // Stress 100 gives clip(132 * 0.778 * 2.8) = 287.5 ms.
+        Rig rig;
+        rig.controller (1, 0);
+        expectStated (rig.e, 110, {
+            { 84, 1.0, restartItemName (env09, 1), 74.0, 1e-12 },
+            { 105, 1.0, restartItemName (env11, 7), 287.5, 0.05 },
+        });
+    }
+    {
+        // Mod wheel 127 and Stress 500: position 89 at 1 gives 492 * 1.2 * 14.
+        PatchInEngine e;
+        e.setParameter ("Stress", 500.0);
+        ORV::MidiEventList midi;
+        ORV::MidiEvent cc;
+        cc.time = e.core.getCurrentTime();
+        cc.length = 3;
+        cc.data[0] = 0xB0;
+        cc.data[1] = 1;
+        cc.data[2] = 127;
+        midi.push_back (cc);
+        e.block (midi);
+        expectStated (e, 100, {
+            { 84, 1.0, restartItemName (env09, 1), 22.2, 1e-12 },
+            { 89, 1.0, restartItemName (env09, 7), 8265.6, 1e-9 },
+            { 92, 1.0, restartItemName (env10, 1), 30.0, 1e-12 },
+        });
+    }
 }
 } // namespace
