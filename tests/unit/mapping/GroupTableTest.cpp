@@ -29,8 +29,8 @@ TEST (GroupSpans, NineteenGroupsCoverTheSoundValuesInOrder)
     EXPECT_EQ (groupOfPosition (182), -1);
 }
 
-// Group 04's regular rows against values worked out from the group's
-// description: the value at inputs 0, 0.5 and 1 and the target each reaches.
+// Group 04's regular rows against values worked out by hand: the value at
+// inputs 0, 0.5 and 1 and the target each reaches.
 TEST (Group04Table, RegularRowsMatchIndependentValues)
 {
     struct Expected

@@ -2,8 +2,7 @@
 // baseline list, each position in turn is moved within 0..1 and the whole set
 // of observable targets is compared before and after: the targets that change
 // must be exactly those the table below names, with the values it gives. The
-// table is written from the groups' descriptions, not from the mapping's own
-// rows.
+// table is worked out by hand, independently of the mapping's own rows.
 #include "MappingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -567,7 +566,7 @@ TEST (RecomputeRules, Velocity)
 
 namespace
 {
-// Numbers the groups' descriptions state, through the engine. Lists shorter
+// Worked values of single elements, through the engine. Lists shorter
 // than 156 items leave group 18 (and with it the mod-wheel factor scale's
 // default range 0.7..1.2) untouched.
 struct Stated
@@ -576,7 +575,7 @@ struct Stated
     double value;
     std::string target;
     double expected;
-    double tolerance; // absolute; the descriptions round some values
+    double tolerance; // absolute; some expected values are rounded
 };
 
 void expectStated (PatchInEngine& e, int length, const std::vector<Stated>& cases)
