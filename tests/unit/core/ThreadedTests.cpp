@@ -153,3 +153,58 @@ TEST (Threads, theProcessorStaysConsistentUnderConcurrentUse)
     for (float b : p->getRandomBiases())
         EXPECT_LE (std::abs (b), 0.5f);
 }
+
+TEST (Threads, theRealEngineRunsWhileTheHostAndTheEditorChangeThings)
+{
+    AudioPluginAudioProcessor p;
+    p.prepareToPlay (48000.0, 128);
+    std::atomic<bool> stop { false };
+    std::atomic<int> nonFinite { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        for (int block = 0; ! stop; ++block)
+        {
+            midi.clear();
+            if (block % 4 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 30 + block % 60, (juce::uint8) 90), 5);
+            if (block % 4 == 2)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        ++nonFinite;
+        }
+    });
+
+    std::thread host ([&] {
+        for (int i = 0; ! stop; ++i)
+        {
+            p.getParameterById (IDs::MatterY)->setValueNotifyingHost ((float) (i % 50) / 50.0f);
+            p.getParameterById (IDs::Fluid)->setValueNotifyingHost ((float) (i % 7) / 7.0f);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    const auto start = juce::Time::getMillisecondCounter();
+    for (int i = 0; juce::Time::getMillisecondCounter() - start < 1000; ++i)
+    {
+        p.setModel ((i * 5) % 16);
+        p.randomize();
+        if (i % 5 == 0)
+        {
+            juce::MemoryBlock chunk;
+            p.getStateInformation (chunk);
+            p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        }
+        pumpMessages (2);
+    }
+
+    stop = true;
+    audio.join();
+    host.join();
+    pumpMessages();
+    EXPECT_EQ (nonFinite.load(), 0);
+}
