@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <typeinfo>
 
 #include "engine/Types.h"
 
@@ -215,6 +217,23 @@ public:
     }
 
     ~DataViewRef() { releaseView (view); }
+
+    // Makes the view anew over the reference, exactly as assigning
+    // DataViewRef (new Buffer (reference)) would. When this is the view's only
+    // holder its storage is reused, so nothing is allocated: a view can be
+    // renewed on the audio thread.
+    template <typename Ref>
+    void remake (Ref* reference)
+    {
+        if (view != nullptr && view->refcount == 1 && typeid (*view) == typeid (Buffer))
+        {
+            view->~Buffer();
+            ::new (static_cast<void*> (view)) Buffer (reference);
+            view->refcount = 1;
+            return;
+        }
+        *this = DataViewRef (new Buffer (reference));
+    }
 
     Buffer* get() const noexcept { return view; }
     Buffer* operator->() const noexcept { return view; }

@@ -15,6 +15,7 @@
 #include "engine/EventQueue.h"
 #include "engine/Events.h"
 #include "engine/ExternalData.h"
+#include "engine/OutgoingLists.h"
 #include "engine/ParameterInterfaces.h"
 #include "engine/PatcherInterface.h"
 #include "engine/PatcherState.h"
@@ -173,6 +174,9 @@ public:
     double getMsPerSample() const noexcept { return msPerSample; }
     bool isInStartupOrPreset() const noexcept { return inStartupOrPreset; }
     bool isInProcess() const noexcept { return inProcess; }
+    // The records outgoing lists travel in: made when the engine is first
+    // prepared, grown at a later preparation after lists were dropped.
+    const OutgoingListPool& getOutgoingListPool() const noexcept { return outgoingLists; }
 
 protected:
     // Installation without the swap handshake: the steps shared with Engine.
@@ -195,6 +199,7 @@ protected:
     bool inStartupOrPreset = false;
     MidiEventList* midiOutput = nullptr;
     ClockScheduledCallback clockScheduledCallback;
+    OutgoingListPool outgoingLists;
 
 private:
     template <typename Match>

@@ -173,6 +173,11 @@ bool EngineCore::prepareToProcess (double sampleRate, Index maxBlockSize, bool f
     if (! isValidSampleRate (sampleRate))
         return false;
     setMsPerSampleForRate (sampleRate);
+    // Before the patcher, whose preparation already sends lists.
+    if (outgoingLists.isReserved())
+        outgoingLists.growAfterDrops();
+    else
+        outgoingLists.reserve (OutgoingListPool::DEFAULT_RECORDS, OutgoingListPool::DEFAULT_VALUES);
     installedPatcher->prepareToProcess (sampleRate, maxBlockSize, force);
     return true;
 }
@@ -681,11 +686,28 @@ void EngineCore::sendNumberMessage (MessageTag tag, MessageTag objectId, double 
 
 void EngineCore::sendListMessage (MessageTag tag, MessageTag objectId, const list& payload, MillisecondTime time)
 {
+    if (parameterInterfaces.empty())
+        return;
+
+    // Once prepared, the copy goes into a pooled record (nothing is allocated
+    // on the audio thread); with every record still held the list is dropped
+    // and counted. Before the first preparation no block runs, and a plain
+    // copy is made.
+    std::shared_ptr<list> shared =
+        outgoingLists.isReserved() ? outgoingLists.acquire (payload) : std::make_shared<list> (payload);
+    if (shared == nullptr)
+        return;
+
+    MessageEvent message;
+    message.tag = tag;
+    message.objectId = objectId;
+    message.time = time;
+    message.payloadType = MessageEvent::LIST;
+    message.list = std::move (shared);
+    message.target = getInstalledParentLink();
+    const EventVariant event (std::move (message));
     for (auto* parameterInterface : parameterInterfaces)
-    {
-        MessageEvent message (tag, time, std::make_unique<list> (payload), objectId, getInstalledParentLink());
-        parameterInterface->pushOutgoingEvent (EventVariant (std::move (message)));
-    }
+        parameterInterface->pushOutgoingEvent (event);
 }
 
 void EngineCore::sendBangMessage (MessageTag tag, MessageTag objectId, MillisecondTime time)

@@ -326,8 +326,9 @@ void orvpatch::processDataViewUpdate (Index dataRefIndex, MillisecondTime time)
 {
     setCurrentTime (time);
 
+    // Renewed in place: this runs on the audio thread, in the block after a preparation.
     auto rebind = [this] (DataViewRef<double, Float64Buffer>& view, Index refIndex) {
-        view = DataViewRef<double, Float64Buffer> (new Float64Buffer (&dataRefs[static_cast<std::size_t> (refIndex)]));
+        view.remake (&dataRefs[static_cast<std::size_t> (refIndex)]);
     };
 
     if (dataRefIndex == 0)

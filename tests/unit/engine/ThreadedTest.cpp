@@ -8,6 +8,7 @@
 #include "FakeEventHandler.h"
 #include "RecordingPatcher.h"
 #include "engine/CoreObject.h"
+#include "engine/Tag.h"
 
 using namespace ORV;
 using namespace ORV::fakes;
@@ -190,4 +191,57 @@ TEST (Threaded, ASwapGivesUpWhileABlockHoldsTheEngine)
 
     auto accepted = makeRecordingPatcher();
     EXPECT_TRUE (core.installPatcher (std::move (accepted.owned)));
+}
+
+// The audio thread writes lists into pooled records while the message thread
+// reads and lets go of earlier ones: a record is written again only after its
+// last reader is done with it, so every list arrives whole.
+TEST (Threaded, PooledOutgoingListsArriveWholeWhileTheirRecordsAreReused)
+{
+    constexpr int LISTS = 6000;
+    constexpr std::size_t VALUES = 32;
+
+    FakeEventHandler handler;
+    CoreObject core (&handler);
+    auto made = makeRecordingPatcher();
+    std::atomic<int> sent { 0 };
+    made.patcher->onProcess = [&sent] (RecordingPatcher& p, SampleValue* const*, Index, Index) {
+        list payload;
+        payload.reserveValues (VALUES, false);
+        for (int i = 0; i < 3 && sent.load() < LISTS; ++i)
+        {
+            const double k = static_cast<double> (sent.fetch_add (1));
+            payload.length = 0;
+            for (std::size_t v = 0; v < VALUES; ++v)
+                payload.append (k);
+            p.engine()->sendListMessage (TAG ("monitor"), 1, payload, p.engine()->getCurrentTime());
+        }
+    };
+    ASSERT_TRUE (core.installPatcher (std::move (made.owned)));
+    core.prepareToProcess (48000.0, FRAMES);
+
+    AudioThread audio (core);
+    audio.expectedValue = 0.0f;
+    int received = 0, torn = 0;
+    double last = -1.0;
+    bool ordered = true;
+    while (received + static_cast<int> (core.getEngine()->getOutgoingListPool().getNumDropped()) < LISTS)
+    {
+        handler.drain();
+        for (const MessageEvent& m : handler.messageEvents())
+        {
+            ++received;
+            const double first = m.list->items[0];
+            ordered = ordered && first > last;
+            last = first;
+            for (double v : *m.list)
+                torn += v != first ? 1 : 0;
+        }
+        handler.clear();
+        std::this_thread::yield();
+    }
+    audio.stop();
+    EXPECT_GT (received, 0);
+    EXPECT_EQ (torn, 0);
+    EXPECT_TRUE (ordered);
 }

@@ -232,13 +232,24 @@ TEST (Lifecycle, DataViewUpdateRebuildsTheViewsOfThatReference)
     orvpatch& patch = *rig.patch;
     rig.engine.now = 1000.0;
 
-    Float64Buffer* oldSine0 = patch.sineViews[0].get();
-    Float64Buffer* oldDelay3 = patch.delayViews[2].get();
+    // Stale views: an update of reference 0 renews both sine views (in place,
+    // so the audio thread allocates nothing) and leaves the delay views alone.
+    for (auto& view : patch.sineViews)
+    {
+        view->data = nullptr;
+        view->size = 0;
+    }
+    double* delay3 = patch.delayViews[2]->data;
+    patch.delayViews[2]->data = nullptr;
     patch.processDataViewUpdate (0, 1000.0);
-    EXPECT_NE (patch.sineViews[0].get(), oldSine0);
-    EXPECT_EQ (patch.sineViews[0]->data, reinterpret_cast<double*> (patch.dataRefs[0].data));
-    EXPECT_EQ (patch.sineViews[0]->size, 16384u);
-    EXPECT_EQ (patch.delayViews[2].get(), oldDelay3);
+    for (auto& view : patch.sineViews)
+    {
+        EXPECT_EQ (view->data, reinterpret_cast<double*> (patch.dataRefs[0].data));
+        EXPECT_EQ (view->size, 16384u);
+        EXPECT_EQ (view->refcount, 1);
+    }
+    EXPECT_EQ (patch.delayViews[2]->data, nullptr);
+    patch.delayViews[2]->data = delay3;
 
     Float64Buffer* sine = patch.sineViews[0].get();
     patch.processDataViewUpdate (12, 1001.0);

@@ -148,25 +148,39 @@ TEST_P (AudioThreadAllocationAt, ThePatchAllocatesNothingInSteadyStateWithANoteE
     EXPECT_GT (peak, 0.0);
 }
 
-// The same through the real engine, as the processor drives it. The engine
-// copies every outgoing list message (the scopes' "monitor" lists, the
-// "listout" of a note-on) into a new heap list, so this one counts the
-// engine's allocations as well; it runs once that path is allocation-free.
-TEST_P (AudioThreadAllocationAt, DISABLED_TheEngineAndPatchAllocateNothingInSteadyState)
+// The same through the real engine, as the processor drives it: note-ons
+// with their "allParams" lists, note-offs, the mod wheel and pitch bend,
+// parameter changes through the engine, the lists the patch reports (the
+// scopes' "monitor" lists, the "listout" of a note-on) and a re-preparation at
+// another rate half way, after which the delay lines' views are renewed in the
+// next block.
+TEST_P (AudioThreadAllocationAt, TheEngineAndPatchAllocateNothingInSteadyState)
 {
     const int blockSize = GetParam();
     quavir_test::EngineRig rig (48000.0, blockSize);
     const int blocksPerNote = static_cast<int> (0.25 * 48000.0 / blockSize);
     const int warmUpBlocks = 4 * blocksPerNote;
+    const int totalBlocks = 40 * blocksPerNote;
+    const ORV::ParameterIndex numParameters = rig.core.getNumParameters();
+    ASSERT_GT (numParameters, 0);
 
     long counted = 0;
-    for (int b = 0; b < 40 * blocksPerNote; ++b)
+    for (int b = 0; b < totalBlocks; ++b)
     {
+        if (b == totalBlocks / 2)
+            rig.core.prepareToProcess (44100.0, blockSize); // a new rate: every object set up again
         if (b % blocksPerNote == 0)
         {
             const int k = b / blocksPerNote;
+            if (k > 0)
+                rig.midiMessage (0x80, notes[(k - 1) % 8], 0);
             rig.noteOn (notes[k % 8], 40 + k % 80);
+            rig.midiMessage (0xB0, 1, (k * 19) % 128);
+            rig.midiMessage (0xE0, 0, (k * 29) % 128);
             rig.postAllParams();
+            rig.core.setNormalizedParameterValue (static_cast<ORV::ParameterIndex> (k % numParameters),
+                                                  static_cast<double> ((k * 41) % 100) / 100.0,
+                                                  rig.core.getCurrentTime());
         }
         allocations = 0;
         {
@@ -179,6 +193,7 @@ TEST_P (AudioThreadAllocationAt, DISABLED_TheEngineAndPatchAllocateNothingInStea
     }
     EXPECT_EQ (counted, 0);
     EXPECT_GT (rig.handler.messages, 0);
+    EXPECT_EQ (rig.core.getEngine()->getOutgoingListPool().getNumDropped(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, AudioThreadAllocationAt, ::testing::Values (512, 64));

@@ -50,17 +50,19 @@ public:
         core.postListMessage (ORV::TAG ("allParams"), values ? std::move (values) : makeAllParams(), core.getCurrentTime());
     }
 
-    // Queues a note-on for the next block.
-    void noteOn (int note, int velocity)
+    // Queues a three-byte MIDI message for the next block.
+    void midiMessage (int status, int data1, int data2)
     {
         ORV::MidiEvent e;
         e.time = core.getCurrentTime();
         e.length = 3;
-        e.data[0] = 0x90;
-        e.data[1] = static_cast<std::uint8_t> (note);
-        e.data[2] = static_cast<std::uint8_t> (velocity);
+        e.data[0] = static_cast<std::uint8_t> (status);
+        e.data[1] = static_cast<std::uint8_t> (data1);
+        e.data[2] = static_cast<std::uint8_t> (data2);
         midi.push_back (e);
     }
+
+    void noteOn (int note, int velocity) { midiMessage (0x90, note, velocity); }
 
     void process()
     {
