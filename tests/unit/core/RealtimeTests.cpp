@@ -143,9 +143,8 @@ TEST (Realtime, theProcessorsAudioPathAllocatesNothing)
     p.removeNoteOnListener (&listener);
 }
 
-// The engine and the sound patch still allocate on the audio thread (outgoing
-// list messages, monitors, group packing): enable once they stop.
-TEST (RealEngine, DISABLED_steadyProcessingWithNoteOnsAllocatesNothing)
+// The whole audio path, engine and sound patch included.
+TEST (RealEngine, steadyProcessingWithNoteOnsAllocatesNothing)
 {
     AudioPluginAudioProcessor p;
     p.prepareToPlay (48000.0, 128);
