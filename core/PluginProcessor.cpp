@@ -295,8 +295,13 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
 void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel)
 {
     const int n = networkOutput.size();
-    const float x = matterX != nullptr ? matterX->getValue() : 0.5f;
-    const float y = matterY != nullptr ? matterY->getValue() : 0.5f;
+    // A host may hand the pad a value that is not a number; the list must stay within 0..1.
+    auto padValue = [] (const juce::RangedAudioParameter* p) {
+        const float v = p != nullptr ? p->getValue() : 0.5f;
+        return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.5f;
+    };
+    const float x = padValue (matterX);
+    const float y = padValue (matterY);
 
     network->evaluate ((double) x, (double) y, networkOutput.begin(), n);
     ControlList::addAndReflect (networkOutput.begin(), n, biasedOutput.begin(), randomBiases.begin(), randomBiases.size());
@@ -323,6 +328,13 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
 
         macroFollowsModel[m] = ! userWins && macro.param != nullptr;
         macroValues[m] = exists ? listScratch[macro.slot] : 0.0f;
+
+        // The model wins: the macro parameter takes the slot before the list is
+        // posted, so the engine receives the parameter change ahead of the list,
+        // and two computations reach the engine in the order they ran. The host
+        // and the parameter's other listeners hear of it once the lock is released.
+        if (macroFollowsModel[m])
+            macro.param->setValue (macroValues[m]);
     }
 
     finalParams.publish (listScratch.begin(), n);
@@ -337,7 +349,7 @@ void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues,
 
     for (int m = 0; m < 4; ++m)
         if (macroFollowsModel[m])
-            params[m]->setValueNotifyingHost (macroValues[m]);
+            params[m]->sendValueChangedMessageToListeners (macroValues[m]);
 }
 
 void AudioPluginAudioProcessor::updateAllParams()
@@ -355,7 +367,8 @@ void AudioPluginAudioProcessor::updateAllParams (bool drawJitter)
 
         if (drawJitter)
         {
-            const float s = instability != nullptr ? instability->getValue() : 0.0f;
+            float s = instability != nullptr ? instability->getValue() : 0.0f;
+            s = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
             for (auto& j : noteJitter)
                 j = (random.nextFloat() - 0.5f) * (s * 0.2f);
         }

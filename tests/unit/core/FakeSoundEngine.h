@@ -57,6 +57,9 @@ public:
             return;
         v = juce::jlimit (params[i].lo, params[i].hi, v);
         values[i] = params[i].whole ? std::round (v) : v;
+
+        std::lock_guard<std::mutex> lock (mutex);
+        arrivals.push_back ((int) i);
     }
 
     void postList (std::uint32_t tag, const float* v, int n) override
@@ -64,6 +67,7 @@ public:
         std::lock_guard<std::mutex> lock (mutex);
         tags.push_back (tag);
         lists.emplace_back (v, v + n);
+        arrivals.push_back (listArrival);
     }
 
     void deliverPendingEvents() override
@@ -95,6 +99,10 @@ public:
     mutable std::mutex mutex;
     std::vector<std::uint32_t> tags;
     std::vector<std::vector<float>> lists;
+
+    // What reached the engine, in order: a parameter's index, or listArrival for a list.
+    static constexpr int listArrival = -1;
+    std::vector<int> arrivals;
 };
 
 // A processor on a fake engine, with direct access to the fake.

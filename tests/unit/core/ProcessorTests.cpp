@@ -222,6 +222,62 @@ TEST (Processor, withOverridesOffThePadDrivesTheMacroParameters)
     EXPECT_FLOAT_EQ ((float) p.engine->valueOf ("Fluid"), list[184] * 500.0f);
 }
 
+TEST (Processor, theModelsMacroValuesReachTheEngineAheadOfTheList)
+{
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        std::vector<float> values;
+        void parameterValueChanged (int, float v) override { values.push_back (v); }
+        void parameterGestureChanged (int, bool) override {}
+    } heard;
+
+    ProcessorWithFake p;
+    p.param ("Stress").addListener (&heard);
+
+    // Engine order of the fake: Fluid 0, Stress 1, Bleed 2, Spike 3.
+    const int list = FakeSoundEngine::listArrival;
+    struct Case { bool stress, spike, bleed; std::vector<int> expected; };
+    const Case cases[] = { { false, false, false, { 1, 3, 2, 0, list } },
+                           { true, false, false, { 3, 2, 0, list } },
+                           { false, true, true, { 1, list } },
+                           { true, true, true, { list } } };
+
+    float x = 0.2f;
+    for (const auto& c : cases)
+    {
+        p->stressOverride = c.stress;
+        p->spikeOverride = c.spike;
+        p->bleedOverride = c.bleed;
+        p.engine->arrivals.clear();
+        heard.values.clear();
+
+        p.param ("MatterX").setValueNotifyingHost (x += 0.15f);
+        EXPECT_EQ (p.engine->arrivals, c.expected) << c.stress << c.spike << c.bleed;
+
+        // The parameter's listeners (the host among them) still hear of the model's value.
+        if (c.stress)
+            EXPECT_TRUE (heard.values.empty());
+        else
+            EXPECT_EQ (heard.values, std::vector<float> { p.list()[183] });
+    }
+
+    p.param ("Stress").removeListener (&heard);
+}
+
+TEST (Processor, aPadValueThatIsNotANumberKeepsTheListWithinRange)
+{
+    ProcessorWithFake p;
+    p.param ("MatterX").setValueNotifyingHost (0.5f);
+    const auto atCentre = p.list();
+
+    p.param ("MatterX").setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    const auto list = p.list();
+    for (float v : list)
+        ASSERT_TRUE (v >= 0.0f && v <= 1.0f);
+    expectSoundValuesEqual (list, atCentre);
+    expectSoundValuesEqual (p.engine->lastList(), atCentre);
+}
+
 TEST (Processor, withAnOverrideOnTheUserValueWinsTheSlot)
 {
     ProcessorWithFake p;
