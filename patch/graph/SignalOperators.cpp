@@ -261,6 +261,14 @@ void SignalStore::prepare (int64_t maxBlockSize)
         samples.resize ((size_t) maxBlockSize, 0.0);
 }
 
+void SignalStore::prepare (int64_t keptSamples, int64_t maxBlockSize)
+{
+    prepare (maxBlockSize);
+    const int64_t end = maxBlockSize < (int64_t) samples.size() ? maxBlockSize : (int64_t) samples.size();
+    for (int64_t i = keptSamples > 0 ? keptSamples : 0; i < end; ++i)
+        samples[(size_t) i] = 0.0;
+}
+
 void SignalStore::write (const double* in, int64_t n)
 {
     if (n > (int64_t) samples.size())

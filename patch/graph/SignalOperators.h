@@ -71,6 +71,10 @@ class SignalStore
 {
 public:
     void prepare (int64_t maxBlockSize);
+    // Sized again for a larger block after the recorded size had shrunk: the
+    // samples up to keptSamples stay, every later one up to maxBlockSize reads
+    // 0, as in a fresh store, even where the storage already held them.
+    void prepare (int64_t keptSamples, int64_t maxBlockSize);
     void write (const double* in, int64_t n);   // the writer operation
     void read (double* out, int64_t n) const;   // the reader operation
     const double* data() const { return samples.data(); }

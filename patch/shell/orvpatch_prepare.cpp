@@ -65,19 +65,19 @@ void orvpatch::resizeBlockBuffers (std::int64_t newSize)
     for (SignalBlock& block : signalPool)
         block.resize (oldSize, newSize);
     resizeRaw (phaseResetA);
-    blockStore (1).prepare (newSize);
+    blockStore (1).prepare (oldSize, newSize);
     resizeRaw (phaseResetB);
-    blockStore (2).prepare (newSize);
-    blockStore (3).prepare (newSize);
+    blockStore (2).prepare (oldSize, newSize);
+    blockStore (3).prepare (oldSize, newSize);
     resizeReaders (1, 4);
     resizeRaw (phaseResetC);
     resizeReaders (5, 14);
-    blockStore (4).prepare (newSize);
+    blockStore (4).prepare (oldSize, newSize);
     resizeReaders (15, 16);
-    blockStore (5).prepare (newSize);
-    blockStore (6).prepare (newSize);
+    blockStore (5).prepare (oldSize, newSize);
+    blockStore (6).prepare (oldSize, newSize);
     resizeReaders (17, 18);
-    blockStore (7).prepare (newSize);
+    blockStore (7).prepare (oldSize, newSize);
     resizeReaders (19, 19);
     resizeRaw (phaseResetD);
     resizeReaders (20, 33);

@@ -183,4 +183,13 @@ TEST (SignalStore, ReaderBeforeWriterReturnsThePreviousBlock)
     EXPECT_EQ (longer[7], 0.0);
     store.prepare (2);   // never shrinks
     EXPECT_EQ (store.size(), 8);
+
+    // Grown again from a recorded size of 2: what lay beyond it reads 0.
+    const double block2[] = { 5, 6, 7, 8, 9, 10, 11, 12 };
+    store.write (block2, 8);
+    store.prepare (2, 6);
+    store.read (longer, 8);
+    const double expected[] = { 5, 6, 0, 0, 0, 0, 11, 12 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (longer[i], expected[i]) << "sample " << i;
 }

@@ -110,6 +110,40 @@ TEST (Preparation, ASmallerSizeKeepsTheBuffersAndReRunsTheSetUps)
     EXPECT_EQ (rig.patch->sampleCounter, 512);
 }
 
+TEST (Preparation, GrowingAgainAfterShrinkingKeepsOnlyTheRecordedSizeAndZeroesTheRest)
+{
+    PatchRig rig (48000.0, 512);
+    rig.engine->listMessage ("allParams", std::vector<double> (186, 0.5));
+    rig.noteOn (60, 100);
+    rig.render (20, 512);
+    rig.engine->prepare (48000.0, 128);
+    rig.render (3, 128);
+
+    // The feedback stores still hold samples of the 512-sample blocks beyond
+    // the recorded 128; growing to 256 must not let them return.
+    bool staleTail = false;
+    std::vector<std::vector<double>> kept;
+    for (int k = 1; k <= ORV::numSignalStores; ++k)
+    {
+        const double* store = rig.patch->blockStore (k).data();
+        kept.emplace_back (store, store + 128);
+        for (int i = 128; i < 256; ++i)
+            staleTail = staleTail || store[i] != 0.0;
+    }
+    ASSERT_TRUE (staleTail);
+
+    rig.engine->prepare (48000.0, 256);
+    for (int k = 1; k <= ORV::numSignalStores; ++k)
+    {
+        SCOPED_TRACE (k);
+        const double* store = rig.patch->blockStore (k).data();
+        ASSERT_GE (rig.patch->blockStore (k).size(), 256);
+        EXPECT_EQ (std::vector<double> (store, store + 128), kept[static_cast<std::size_t> (k - 1)]);
+        for (int i = 128; i < 256; ++i)
+            ASSERT_EQ (store[i], 0.0) << "sample " << i;
+    }
+}
+
 TEST (Preparation, ARateOrSizeTheGraphCannotRunAtIsRefusedAndChangesNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
