@@ -26,6 +26,11 @@ void orvpatch::setMappingDefaultValues()
     signalOperator13Time_218 = 0.0;
     signalScaleFactor_267 = 2.0;
 
+    // Until the first list the flanger's two delay ranges run with a 1 ms
+    // bottom and a 1 ms width (positions 27 to 30), not collapsed to 0.
+    for (int reader : { 7, 11, 15, 16 })
+        messageToSignal (reader).heldValue = 1.0;
+
     for (StressProduct* sp : { &stressProduct_95, &stressProduct_100, &stressProduct_112, &stressProduct_115,
                                &stressProduct_121, &stressProduct_124 })
         *sp = StressProduct {};

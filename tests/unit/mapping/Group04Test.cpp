@@ -46,6 +46,24 @@ TEST (Group04, LimiterGains)
     }
 }
 
+TEST (Group04, DelayRangesBeforeTheFirstList)
+{
+    // Bottoms and widths of both ranges hold 1 ms until a list arrives, and
+    // the whole block carries it.
+    PatchInEngine e;
+    for (int reader : { 7, 11, 15, 16 })
+    {
+        EXPECT_EQ (held (e, reader), 1.0) << reader;
+        std::vector<double> out (PatchInEngine::blockSize, -1.0);
+        e.patch->messageToSignal (reader).perform (out.data(), PatchInEngine::blockSize);
+        for (double v : out)
+            EXPECT_EQ (v, 1.0) << reader;
+    }
+    // The LFO rates' buffers start at 2 Hz; LFO 1's is untouched by the
+    // start-up (no pitch bend yet).
+    EXPECT_EQ (held (e, 5), 2.0);
+}
+
 TEST (Group04, FlangerRatesPhasesAndDelayRanges)
 {
     PatchInEngine e;
