@@ -7,11 +7,11 @@ namespace ORV
 
 namespace
 {
-double curveScale()
-{
-    static const double e = 1.0 / (std::exp (CurveRamp::shapeK) - 1.0);
-    return e;
-}
+// 1 / (exp(K) - 1), computed once when the library loads: a function-local
+// static would be initialised behind a guard on the audio thread's first list.
+const double curveScaleE = 1.0 / (std::exp (CurveRamp::shapeK) - 1.0);
+
+inline double curveScale() { return curveScaleE; }
 } // namespace
 
 CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
