@@ -154,6 +154,86 @@ TEST (Golden, GroupThreeWithTheStartFactors)
     }
 }
 
+TEST (Golden, TwoSegmentEnvelopeTimesFollowStress)
+{
+    // Groups 15, 17 and 19 restart at a note-on with their times multiplied by
+    // s, 0.5 s + 0.5 and 0.7 s + 0.35 (s = Stress * 0.028).
+    struct Case
+    {
+        double stress, value;
+        int ramp;
+        std::vector<double> expected; // target, ms, curve of both segments
+    };
+    const double time19 = 1.0 + std::pow (0.5, 1.4) * 98.0; // 38.14 ms
+    const Case cases[] = {
+        // Group 19 element 1 at 0.5: 38.14 ms, stretched by 2.31 to 88.1 ms.
+        { 100.0, 0.5, 6, { 0.5, time19 * 2.31, 0.0, 0.5, (76.0 + std::pow (0.5, 1.2) * 674.0) * 2.31, 0.01 } },
+        // Stress 500: group 15's second time reaches 371 * 14 = 5194 ms.
+        { 500.0, 1.0, 1, { 1.06, 10.0 * 14.0, 0.79, 1.0, 5194.0, 0.7 } },
+        // Stress 0: group 19 at 0.35 of its times, group 17 at half of them,
+        // group 15 at factor 0, so one sample per segment.
+        { 0.0, 1.0, 6, { 1.3, 99.0 * 0.35, 0.79, 1.6, 750.0 * 0.35, 0.71 } },
+        { 0.0, 1.0, 7, { 1.3, 110.0 * 0.5, 0.79, 1.6, 950.0 * 0.5, 0.71 } },
+        { 0.0, 1.0, 1, { 1.06, 0.0, 0.79, 1.0, 0.0, 0.7 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("Stress " + std::to_string (c.stress) + ", ramp " + std::to_string (c.ramp));
+        PatchInEngine e;
+        e.setParameter ("Stress", c.stress);
+        e.sendList (std::vector<double> (186, c.value));
+        noteOnNow (e, 60, 100);
+        const auto segments = segmentsOf (*e.patch, c.ramp);
+        // The start-up envelope, still running, was cut at the note: the
+        // note's two segments are the last ones.
+        ASSERT_GE (segments.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            const auto& segment = segments[segments.size() - 2 + k];
+            EXPECT_NEAR (segment.first, c.expected[3 * k], 1e-12);
+            EXPECT_NEAR (segment.second, lengthOf (c.expected[3 * k + 1]), 1e-9 * std::fmax (1.0, c.expected[3 * k + 1]));
+        }
+    }
+    // The rounded figures as stated.
+    EXPECT_NEAR (time19, 38.14, 0.005);
+    EXPECT_NEAR (time19 * 2.31, 88.1, 0.05);
+}
+
+TEST (Golden, EnvelopePacksOfGroupsSixToEightAtANoteOnBeforeAnyList)
+{
+    // The start-up chains have run: the mod wheel at 64 made group 07's item 4
+    // a product with a left operand still 0, and Fluid 100 made the three time
+    // factors 0 (group 14's side is still 0). Group 08's first target is the
+    // pack's initial hot value.
+    PatchInEngine e;
+    noteOnNow (e, 60, 100);
+    struct Case { int trigger, ramp; std::vector<double> list; };
+    const Case cases[] = {
+        { ORV::trigger_03, 3, { 0, 10, 1, 0, 20, 2 } },   // group 06
+        { ORV::trigger_08, 8, { 0, 10, 1, 0, 0, 2 } },    // group 07
+        { ORV::trigger_11, 11, { 440, 10, 1, 0, 20, 2 } }, // group 08
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ramp);
+        const auto& envelope = e.patch->triggerEnvelopes[static_cast<std::size_t> (c.trigger)];
+        EXPECT_EQ (std::vector<double> (envelope.storedSegments.begin(), envelope.storedSegments.end()), c.list);
+        EXPECT_EQ (envelope.timeFactor, 0.0);
+        const auto segments = segmentsOf (*e.patch, c.ramp);
+        ASSERT_GE (segments.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ (segments[segments.size() - 2 + k].first, c.list[3 * k]);
+            EXPECT_NEAR (segments[segments.size() - 2 + k].second, lengthOf (0.0), 1e-12); // one sample
+        }
+    }
+    // Group 06's pack also shows its list in "message_obj-1557".
+    e.block(); // hands the outgoing messages over
+    const auto shown = e.handler.listout ("message_obj-1557");
+    ASSERT_FALSE (shown.empty());
+    EXPECT_EQ (shown.back(), cases[0].list);
+}
+
 TEST (Golden, ThreeSegmentEnvelopesAtANoteOnBeforeAnyList)
 {
     // The start-up chains (Stress 100, mod wheel 64) have run; no list yet.
