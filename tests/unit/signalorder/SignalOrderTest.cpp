@@ -253,3 +253,45 @@ TEST (SignalOrder, TheFiniteGuardPassesEveryFiniteValueUnchanged)
         EXPECT_EQ (std::signbit (out[i]), std::signbit (expected[i])) << i;
     }
 }
+
+TEST (SignalOrder, EachPhaseResetRestartsItsOwnPhasorAtItsSampleAndReadsMinusOneAfterwards)
+{
+    // Frequencies held constant: the ramps at their initial values, the two
+    // readers at values of our own, set after the start-up has run. Phasor B
+    // runs at the product of ramps 1 and 3.
+    PatchRig rig (48000.0, 64);
+    rig.render (2, 64);
+    rig.patch->messageToSignal (5).heldValue = 120.0;
+    rig.patch->messageToSignal (19).heldValue = 360.0;
+
+    struct Case
+    {
+        double* reset;
+        ORV::Phasor* phasor;
+        double frequency;
+        int offset;
+        double phase;
+    };
+    auto& p = *rig.patch;
+    const Case cases[] = {
+        { p.phaseResetA, &p.phasorTick (1), p.linearRamp (1).currentValue, 5, 0.25 },
+        { p.phaseResetB, &p.phasorTick (2), p.linearRamp (1).currentValue * p.linearRamp (3).currentValue, 17, 0.5 },
+        { p.phaseResetC, &p.phasorTick (3), 120.0, 30, 0.125 },
+        { p.phaseResetD, &p.phasor_01, 360.0, 63, 0.75 },
+    };
+    for (const Case& c : cases)
+        c.reset[c.offset] = c.phase;
+    rig.render (1, 64);
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.offset);
+        // Restarted at its sample, then advanced once per remaining sample.
+        double expected = c.phase;
+        for (int i = c.offset; i < 64; ++i)
+            expected += c.frequency / 48000.0;
+        EXPECT_NEAR (c.phasor->phase, expected, 1e-12);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (c.reset[i], -1.0) << "sample " << i;
+    }
+}
