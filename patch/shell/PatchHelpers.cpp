@@ -168,6 +168,10 @@ std::int64_t nextPowerOfTwo (std::int64_t n) noexcept
 
 void fillSignal (double* buffer, std::int64_t length, double value, std::int64_t start) noexcept
 {
+    if (buffer == nullptr)
+        return;
+    if (start < 0)
+        start = 0; // never before the block
     for (std::int64_t i = start; i < length; ++i)
         buffer[i] = value;
 }

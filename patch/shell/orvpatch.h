@@ -73,6 +73,7 @@ public:
     void getParameterInfo (ParameterIndex index, ParameterInfo* info) const override;
     double getParameterValue (ParameterIndex index) const override;
     void setParameterValue (ParameterIndex index, double value, MillisecondTime time) override;
+    void setNormalizedParameterValue (ParameterIndex index, double normalizedValue, MillisecondTime time) override;
     double convertToNormalizedParameterValue (ParameterIndex index, double value) const override;
     double convertFromNormalizedParameterValue (ParameterIndex index, double normalizedValue) const override;
     double constrainParameterValue (ParameterIndex index, double value) const override;

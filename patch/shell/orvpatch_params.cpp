@@ -163,6 +163,18 @@ void orvpatch::setParameterValue (ParameterIndex index, double value, Millisecon
     }
 }
 
+void orvpatch::setNormalizedParameterValue (ParameterIndex index, double normalizedValue, MillisecondTime time)
+{
+    // The clamp of the conversion would turn an infinity into an end of the
+    // range; a value that is not finite is ignored instead, like a plain one.
+    if (! std::isfinite (normalizedValue))
+    {
+        setCurrentTime (time);
+        return;
+    }
+    setParameterValue (index, convertFromNormalizedParameterValue (index, normalizedValue), time);
+}
+
 double orvpatch::convertToNormalizedParameterValue (ParameterIndex index, double value) const
 {
     switch (index)

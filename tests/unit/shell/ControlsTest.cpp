@@ -166,3 +166,28 @@ TEST (Controls, ButtonsRestartTheirEnvelopesWithTheirStoredValues)
     EXPECT_EQ (patch.curveRamp (4).pendingSegments()[0], 0.3);
     EXPECT_EQ (rig.engine.bangs(), (std::vector<MessageTag> { TAG ("button_obj-1027"), TAG ("button_obj-1192") }));
 }
+
+TEST (Controls, EnvelopeTwelveDrivesBothRampsFromOneStoredList)
+{
+    PatchOnRecordingEngine rig;
+    orvpatch& patch = *rig.patch;
+    // A note-on gives envelope 12 its pack: [440, 2, 1, 1.1, 1, 1, 0, 0, 0, 0, 0, 0],
+    // four segments, whose times go x 1.1 to curveRamp_12 and x 0.5 to curveRamp_14.
+    rig.midi ({ 0x90, 60, 100 });
+    const auto& stored = patch.triggerEnvelopes[trigger_12].storedSegments;
+    EXPECT_EQ (std::vector<double> (stored.begin(), stored.end()),
+               (std::vector<double> { 440, 2, 1, 1.1, 1, 1, 0, 0, 0, 0, 0, 0 }));
+
+    list scaled;
+    for (const auto& [ramp, factor] : { std::pair<int, double> { 12, 1.1 }, { 14, 0.5 } })
+    {
+        // The ramp's own list is (target, samples, shape...) per segment:
+        // compare targets and the first segment's length in samples.
+        const auto& segments = patch.curveRamp (ramp).pendingSegments();
+        ASSERT_EQ (segments.size(), 16u) << ramp;
+        scaleSegmentTimesInto (stored, factor, scaled);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ (segments[4 * k], scaled.valueAt (3 * k)) << ramp << " segment " << k;
+        EXPECT_DOUBLE_EQ (segments[1], 2.0 * factor * 44100.0 * 0.001) << ramp;
+    }
+}

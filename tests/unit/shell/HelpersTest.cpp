@@ -141,6 +141,11 @@ TEST (Helpers, FillAndResizeSignalBuffers)
     fillSignal (block, 4, 9.0, 2);
     EXPECT_EQ (block[1], 2.0);
     EXPECT_EQ (block[2], 9.0);
+    // A start before the block fills from its first sample, never before it.
+    double guarded[6] = { -7.0, 1.0, 2.0, 3.0, 4.0, -7.0 };
+    fillSignal (guarded + 1, 4, 5.0, -3);
+    EXPECT_EQ (std::vector<double> (guarded, guarded + 6), (std::vector<double> { -7, 5, 5, 5, 5, -7 }));
+    fillSignal (nullptr, 4, 5.0, 0);
 
     double* buffer = resizeSignalBuffer (nullptr, 0, 64);
     for (int i = 0; i < 64; ++i)

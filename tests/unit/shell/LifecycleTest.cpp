@@ -345,3 +345,97 @@ TEST (Lifecycle, EventsOnTheAudioThreadTakeNoMemoryFromThePlatform)
     }
     currentPlatform = previous;
 }
+
+// Every default the shell and the event handlers rely on, after initialize and
+// before any event has run.
+TEST (Lifecycle, EveryDefaultOfThePatchObject)
+{
+    RecordingEngine engine;
+    orvpatch patch;
+    patch.setEngineAndParent (&engine, nullptr);
+    patch.initialize();
+
+    auto items = [] (const list& l) { return std::vector<double> (l.begin(), l.end()); };
+
+    // Time keeping and transport.
+    EXPECT_EQ (patch.sampleRate, 44100.0);
+    EXPECT_EQ (patch.samplePeriod, 2.267573696e-05);
+    EXPECT_EQ (patch.currentTime, 0.0);
+    EXPECT_EQ (patch.sampleOffset, 0);
+    EXPECT_EQ (patch.blockSize, 0);
+    EXPECT_EQ (patch.maxBlockSize, 0);
+    EXPECT_EQ (patch.sampleCounter, 0);
+    EXPECT_EQ (patch.transportTempo, 120.0);
+    EXPECT_EQ (patch.transportState, 0);
+    EXPECT_FALSE (patch.transportTempoChanged);
+    EXPECT_FALSE (patch.transportStateChanged);
+    EXPECT_EQ (items (patch.transportBeatTimes), (std::vector<double> { 0, 0 }));
+    EXPECT_EQ (items (patch.transportTimeSignatures), (std::vector<double> { 4, 4, 0 }));
+
+    // Parameters and the constants of their chains.
+    EXPECT_EQ (patch.parameterValues, (std::array<double, 5> { 100, 100, 100, 100, 7 }));
+    EXPECT_EQ (patch.lastAnnouncedValues, (std::array<double, 5> { 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (patch.fluidFactor, 0.01);
+    EXPECT_EQ (patch.stressFactor, 0.028);
+    EXPECT_EQ (patch.bleedFactor, 0.014);
+    EXPECT_EQ (patch.fluidClipLow, 0.13);
+    EXPECT_EQ (patch.fluidClipHigh, 7.0);
+    EXPECT_EQ (patch.fluidClip2Low, 0.1);
+    EXPECT_EQ (patch.fluidClip2High, 3.0);
+    for (double coefficient : { patch.fluidCoefficient_409, patch.fluidCoefficient_407, patch.fluidCoefficient_408,
+                                patch.fluidCoefficient_12a, patch.fluidCoefficient_12b })
+        EXPECT_EQ (coefficient, 0.0);
+
+    // MIDI.
+    EXPECT_EQ (patch.bendRange, 12.0);
+    EXPECT_EQ (patch.velocityDivisor, 127.0);
+    EXPECT_EQ (patch.noteDivisor, 127.0);
+    EXPECT_EQ (patch.modWheelDivisor, 127.0);
+    EXPECT_EQ (patch.allSoundOffController, 120.0);
+    EXPECT_EQ (patch.modWheelController, 1.0);
+    EXPECT_EQ (patch.midiStatus, -1);
+    EXPECT_EQ (patch.midiFirstDataByte, -1);
+    EXPECT_EQ (patch.lastNoteNumber, 0.0);
+    EXPECT_EQ (patch.bendOffset, 0.0);
+    EXPECT_EQ (patch.pitchClampLow, 20.0);
+    EXPECT_EQ (patch.pitchClampHigh, 88.0);
+    EXPECT_EQ (items (patch.outputGainOffSegment), (std::vector<double> { 0, 5 }));
+    EXPECT_EQ (items (patch.outputGainOnSegment), (std::vector<double> { 1, 0 }));
+
+    // The triggered envelopes: to 1 in 1 ms, then to 0 in 22 ms, times x 1.1;
+    // the second ramp of envelope 12 at 0.5.
+    for (const auto& envelope : patch.triggerEnvelopes)
+    {
+        EXPECT_EQ (items (envelope.storedSegments), (std::vector<double> { 1, 1, 0, 0, 22, 0 }));
+        EXPECT_EQ (envelope.timeFactor, 1.1);
+    }
+    EXPECT_EQ (patch.triggerEnvelopes[trigger_12].timeFactorB, 0.5);
+
+    // Their packs: hot values, and the stored values a pack plays before its
+    // group has arrived.
+    const double hot[numTriggers] = { 0, 0, 1, 1, 0, 440, 440 };
+    for (int t = 0; t < numTriggers; ++t)
+    {
+        const EnvelopePack& pack = patch.envelopePacks[static_cast<std::size_t> (t)];
+        EXPECT_EQ (pack.hotValue, hot[t]) << t;
+        const std::vector<double> stored (pack.stored.begin(), pack.stored.begin() + pack.storedCount);
+        if (t == trigger_12)
+            EXPECT_EQ (stored, (std::vector<double> { 2, 1, 1.1, 1, 1, 0, 0, 0, 0, 0, 0 }));
+        else
+            EXPECT_EQ (stored, (std::vector<double> { 10, 1, 0, 20, 2 })) << t;
+    }
+
+    // The restart envelopes and the values their starters pass.
+    for (const auto& restart : patch.restartEnvelopes)
+        EXPECT_EQ (std::vector<double> (restart.items.begin(), restart.items.end()),
+                   (std::vector<double> { 1, 1, 0, 0.5, 11, -0.5, 0, 100, -0.2 }));
+    EXPECT_EQ (patch.restartHotValue_09, 440.0);
+    EXPECT_EQ (patch.buttonStoredValue_1027, 0.0);
+    EXPECT_EQ (patch.buttonStoredValue_1192, 0.0);
+    for (double phase : { patch.resetPhase_24, patch.resetPhase_25, patch.resetPhase_52, patch.resetPhase_53 })
+        EXPECT_EQ (phase, 0.0);
+
+    // The snapshots have sent nothing yet.
+    for (double last : patch.snapshotLastSentValue)
+        EXPECT_EQ (last, 0.0);
+}

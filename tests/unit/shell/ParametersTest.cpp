@@ -130,6 +130,21 @@ TEST (Parameters, ValuesThatAreNotFiniteAreIgnored)
     patch.setNormalizedParameterValue (4, std::nan (""), 0.0);
     EXPECT_EQ (patch.getParameterValue (4), 7.0);
     EXPECT_EQ (patch.bendRange, 12.0);
+
+    // Normalized infinities are ignored too, not clamped to an end of the range.
+    for (ParameterIndex i = 0; i < 5; ++i)
+    {
+        const double before = patch.getParameterValue (i);
+        for (double bad : { inf, -inf })
+        {
+            rig.engine.calls.clear();
+            patch.setNormalizedParameterValue (i, bad, 0.0);
+            EXPECT_EQ (patch.getParameterValue (i), before) << i;
+            EXPECT_TRUE (rig.engine.calls.empty()) << i;
+        }
+    }
+    patch.setNormalizedParameterValue (3, 0.25, 0.0);
+    EXPECT_EQ (patch.getParameterValue (3), 50.0);
 }
 
 TEST (Parameters, APresetChangeIsAnnouncedOnlyWhenTheValueChangesButTheChainAlwaysRuns)
