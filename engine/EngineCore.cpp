@@ -154,6 +154,9 @@ EngineCore::EngineCore()
     flushScratch.reserve (EVENT_LIST_RESERVE);
     installedPatcher = makeNullPatcher();
     patcherEventTarget = dynamic_cast<PatcherEventTarget*> (installedPatcher.get());
+    // The placeholder answers for this engine from the start, as an installed patcher does.
+    if (auto* impl = dynamic_cast<PatcherInterfaceImpl*> (installedPatcher.get()))
+        impl->setEngineAndParent (this, nullptr);
 }
 
 EngineCore::~EngineCore()
@@ -640,8 +643,11 @@ void EngineCore::sendDataRefUpdated (Index dataRefIndex)
 {
     if (dispatchContext != nullptr)
     {
+        // At the delivery time of the event being handled, which is never
+        // before the block's start.
+        const MillisecondTime eventTime = dispatchContext->eventTime;
         if (patcherEventTarget != nullptr)
-            patcherEventTarget->processDataViewUpdate (dataRefIndex, dispatchContext->eventTime);
+            patcherEventTarget->processDataViewUpdate (dataRefIndex, eventTime < currentTime ? currentTime : eventTime);
         return;
     }
     scheduleEvent (EventVariant (DataRefEvent { dataRefIndex, currentTime, DataRefEvent::UPDATED,

@@ -266,6 +266,22 @@ TEST_F (Dispatch, DataRefUpdatesDuringDeliveryArriveAtOnce)
     EXPECT_EQ (updates[1].index, 6);
 }
 
+TEST_F (Dispatch, DataRefUpdatesDuringALateEventNeverGoBeforeTheBlock)
+{
+    runBlock(); // the next block starts at 10 ms
+    patcher->onEvent = [] (RecordingPatcher& p, const PatcherCall& call) {
+        if (call.kind == Kind::Midi)
+            p.engine()->sendDataRefUpdated (2);
+    };
+    const MidiEventList late { midi (4.0, 0x90, 60, 100) };
+    runBlock (&late);
+    ASSERT_EQ (patcher->callsOf (Kind::Midi).size(), 1u);
+    EXPECT_EQ (patcher->callsOf (Kind::Midi)[0].time, 10.0);
+    const auto updates = patcher->callsOf (Kind::DataViewUpdate);
+    ASSERT_EQ (updates.size(), 1u);
+    EXPECT_EQ (updates[0].time, 10.0);
+}
+
 namespace {
 struct Owner : TargetValueOwner
 {

@@ -240,6 +240,22 @@ TEST_F (Blocks, InstallingNothingInstallsTheNullPatcher)
     EXPECT_NE (dynamic_cast<NullPatcher*> (bare.getInstalledPatcher()), nullptr);
 }
 
+TEST (EngineCore, AFreshEngineStartsWithItsClockAtZeroAndALinkedNullPatcher)
+{
+    std::unique_ptr<EngineCore> engines[] = { std::make_unique<EngineCore>(), std::make_unique<Engine>() };
+    for (auto& engine : engines)
+    {
+        auto* placeholder = dynamic_cast<NullPatcher*> (engine->getInstalledPatcher());
+        ASSERT_NE (placeholder, nullptr);
+        EXPECT_EQ (placeholder->getLinkedEngine(), engine.get());
+        EXPECT_EQ (placeholder->getParentLink(), nullptr);
+        EXPECT_EQ (engine->getCurrentTime(), 0.0);
+        EXPECT_EQ (engine->getMsPerSample(), 0.02267573696); // 1000 / 44100 to 10 significant digits
+        EXPECT_EQ (engine->getEngineTypeCode(), 4u);
+        EXPECT_TRUE (engine->getPendingEvents().empty());
+    }
+}
+
 TEST_F (Blocks, ASwapKeepsUntargetedEventsAndHandsStateAndPreparationOver)
 {
     runBlock();
