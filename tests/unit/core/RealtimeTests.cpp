@@ -213,3 +213,28 @@ TEST (RealEngine, theEngineParametersFollowTheHostParameters)
     EXPECT_FLOAT_EQ (p.getParameterById (IDs::Bleed)->getValue(), list[182]);
     EXPECT_FLOAT_EQ (p.getParameterById (IDs::Fluid)->getValue(), list[184]);
 }
+
+TEST (RealEngine, theMacrosTheModelSetsAtConstructionOutlastThePatchesStartUp)
+{
+    // A fresh instance settles the macro slots against the model: each macro
+    // parameter takes its slot's value at once, not only after a user action,
+    // and the patch's own start-up in the first blocks must not put it back to
+    // its default.
+    AudioPluginAudioProcessor p;
+    p.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        float list[186];
+        p.finalParams.copyTo (list, 186);
+        const std::pair<const juce::Identifier*, int> macros[] = { { &IDs::Bleed, 182 }, { &IDs::Stress, 183 },
+                                                                   { &IDs::Fluid, 184 }, { &IDs::Spike, 185 } };
+        for (const auto& [id, slot] : macros)
+            EXPECT_FLOAT_EQ (p.getParameterById (*id)->getValue(), list[slot]) << id->toString() << " block " << block;
+
+        midi.clear();
+        p.processBlock (buffer, midi);
+    }
+}
