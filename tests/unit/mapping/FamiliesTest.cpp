@@ -1,9 +1,12 @@
+#include "patch/graph/LinearRamp.h"
+#include "patch/graph/MessageToSignalBuffer.h"
 #include "patch/mapping/MappingFamilies.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -141,5 +144,84 @@ TEST (MessageToSignalInput, Operations)
     ORV::MessageToSignalInput clip { Op::clip, 20.0, 20000.0 };
     EXPECT_EQ (clip.run (1.0), 20.0);
     EXPECT_TRUE (std::isnan (clip.run (nan)));
+}
+
+// The ramp input of an element: segments start at the event's sample on the
+// patch's absolute sample count.
+TEST (LinearRampInput, PairsStartAtTheEventsSample)
+{
+    ORV::LinearRamp ramp (0.0, 1);
+    ORV::GraphTime t;
+    t.sampleRate = 44100.0;
+    t.blockSize = 1024;
+    const double pair[] = { 1.0, 10.0 };
+    t.sampleOffset = 100;
+    ramp.setSegments (pair, 2, t);
+    std::vector<double> out (1024, -1.0);
+    ramp.perform (out.data(), 1024, t, nullptr);
+    // Held at 0 up to sample 100, then 441 samples up to 1.
+    EXPECT_EQ (out[0], 0.0);
+    EXPECT_EQ (out[100], 0.0);
+    EXPECT_NEAR (out[101], 1.0 / 441.0, 1e-15);
+    EXPECT_NEAR (out[540], 440.0 / 441.0, 1e-12);
+    EXPECT_EQ (out[541], 1.0);
+    EXPECT_EQ (out[1023], 1.0);
+}
+
+TEST (LinearRampInput, ZeroTimeCutsTheRunningSegment)
+{
+    // Halfway through a segment from 0 to 1, [0, 0] cuts it at the current
+    // sample and adds a one-sample segment to 0.
+    ORV::LinearRamp ramp (0.0, 1);
+    ORV::GraphTime t;
+    t.sampleRate = 1000.0;
+    t.blockSize = 50;
+    const double rise[] = { 1.0, 100.0 }; // 100 samples
+    ramp.setSegments (rise, 2, t);
+    std::vector<double> out (50, -1.0);
+    ramp.perform (out.data(), 50, t, nullptr);
+    t.sampleCounter = 50;
+    const double drop[] = { 0.0, 0.0 };
+    ramp.setSegments (drop, 2, t);
+    const auto& segments = ramp.pendingSegments();
+    ASSERT_EQ (segments.size(), 6u);
+    EXPECT_NEAR (segments[0], 0.5, 1e-15); // the cut segment ends where it was
+    EXPECT_EQ (segments[2], 50.0);
+    EXPECT_EQ (segments[3], 0.0); // then one sample to 0
+    EXPECT_EQ (segments[5], 51.0);
+    ramp.perform (out.data(), 50, t, nullptr);
+    EXPECT_NEAR (out[0], 0.5, 1e-15);
+    EXPECT_EQ (out[1], 0.0);
+}
+
+TEST (LinearRampInput, OneValueWithTimeZeroJumps)
+{
+    ORV::LinearRamp ramp (3.0, 1);
+    ORV::GraphTime t;
+    t.blockSize = 64;
+    t.sampleOffset = 30;
+    const double one[] = { 5.0 };
+    ramp.setSegments (one, 1, t);
+    EXPECT_EQ (ramp.pendingValues(), 0u);
+    std::vector<double> out (64, -1.0);
+    ramp.perform (out.data(), 64, t, nullptr);
+    EXPECT_EQ (out[0], 5.0);
+    EXPECT_EQ (out[63], 5.0);
+}
+
+TEST (MessageToSignalInput, TheValueActsFromItsSampleOffset)
+{
+    // At offset 0 the whole block takes the value; at an offset beyond the
+    // block only the last sample does.
+    for (auto [offset, changedFrom] : { std::pair<std::int64_t, int> { 0, 0 }, { 500, 63 }, { 10, 10 } })
+    {
+        ORV::MessageToSignalBuffer buffer (2.0);
+        buffer.resize (64);
+        buffer.setValue (7.0, offset, 64);
+        std::vector<double> out (64, -1.0);
+        buffer.perform (out.data(), 64);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ (out[static_cast<std::size_t> (i)], i < changedFrom ? 2.0 : 7.0) << "offset " << offset << ", sample " << i;
+    }
 }
 } // namespace
