@@ -70,26 +70,27 @@ void DelayLine::attachRing (double* data, uint64_t frames)
 
 double DelayLine::clampDelay (double x) const
 {
-    if (x > (double) maxDelay)
-        return (double) maxDelay;
-    const double minimum = writeIndex != lastWritten ? 1.0 : 0.0;
-    return x > minimum ? x : minimum;
+    return clampDelayTime (x, maxDelay, writeIndex, lastWritten);
 }
 
 double DelayLine::readAt (double d) const
 {
-    if (ring == nullptr)
-        return 0.0;
-    const double pos = (double) ((int64_t) ringFrames + writeIndex) - d;
-    const int64_t idx = (int64_t) (int32_t) std::floor (pos);
-    const double frac = pos - (double) idx;
-    const double s1 = ring[idx & mask];
-    const double s2 = ring[(idx + 1) & mask];
-    return (s2 - s1) * frac + s1;
+    return readRing (ring, ringFrames, mask, writeIndex, d);
 }
 
 void DelayLine::perform (const double* delay, const double* in, double* out, int64_t n)
 {
+    // The positions and the crossfade live in locals for the loop: the output
+    // and the ring are written every sample, and could be the members as far
+    // as the compiler knows. Reads still come before the sample's write.
+    double* const data = ring;
+    const uint64_t frames = ringFrames;
+    const int64_t ringMask = mask;
+    const uint64_t longest = maxDelay;
+    const double fadeLength = (double) crossfadeSamples;
+    double last = lastDelay, previous = previousDelay, fade = fadeRemaining;
+    int64_t write = writeIndex, written = lastWritten;
+
     for (int64_t i = 0; i < n; ++i)
     {
         // A delay time that is not a number reads like a delay of 0 (the
@@ -98,37 +99,44 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
         if (x != x)
             x = 0.0;
 
-        if (lastDelay == -1.0)
-            lastDelay = x;
+        if (last == -1.0)
+            last = x;
 
-        if (fadeRemaining > 0.0)
+        if (fade > 0.0)
         {
-            const double w = fadeRemaining / (double) crossfadeSamples;
-            out[i] = readAt (clampDelay (lastDelay)) * (1.0 - w) + readAt (clampDelay (previousDelay)) * w;
-            fadeRemaining = fadeRemaining - 1.0;
+            const double w = fade / fadeLength;
+            out[i] = readRing (data, frames, ringMask, write, clampDelayTime (last, longest, write, written)) * (1.0 - w)
+                     + readRing (data, frames, ringMask, write, clampDelayTime (previous, longest, write, written)) * w;
+            fade = fade - 1.0;
         }
-        else if (x == lastDelay)
+        else if (x == last)
         {
-            out[i] = readAt (clampDelay (x));
+            out[i] = readRing (data, frames, ringMask, write, clampDelayTime (x, longest, write, written));
         }
         else
         {
-            previousDelay = lastDelay;
-            lastDelay = x;
-            fadeRemaining = (double) crossfadeSamples - 1.0;
-            out[i] = readAt (clampDelay (previousDelay));
+            previous = last;
+            last = x;
+            fade = fadeLength - 1.0;
+            out[i] = readRing (data, frames, ringMask, write, clampDelayTime (previous, longest, write, written));
         }
 
         // Nothing is written before the line has its ring.
-        if (ring != nullptr)
+        if (data != nullptr)
         {
-            lastWritten = writeIndex;
-            ring[writeIndex] = in[i];
-            ++writeIndex;
-            if (writeIndex >= (int64_t) ringFrames)
-                writeIndex = 0;
+            written = write;
+            data[write] = in[i];
+            ++write;
+            if (write >= (int64_t) frames)
+                write = 0;
         }
     }
+
+    lastDelay = last;
+    previousDelay = previous;
+    fadeRemaining = fade;
+    writeIndex = write;
+    lastWritten = written;
 }
 
 } // namespace ORV

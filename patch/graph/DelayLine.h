@@ -4,6 +4,7 @@
 // the patch sizes it when preparing and hands the storage to the line with
 // attachRing().
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 
 namespace ORV
@@ -70,6 +71,30 @@ private:
     double* ring = nullptr;
     uint64_t ringFrames = 0;
 };
+
+// The delay actually read: at most the longest delay, and at least one sample
+// once anything has been written (0 before).
+inline double clampDelayTime (double x, uint64_t maxDelay, int64_t writeIndex, int64_t lastWritten)
+{
+    if (x > (double) maxDelay)
+        return (double) maxDelay;
+    const double minimum = writeIndex != lastWritten ? 1.0 : 0.0;
+    return x > minimum ? x : minimum;
+}
+
+// The ring read d samples behind the write position, interpolated linearly;
+// silence without a ring.
+inline double readRing (const double* ring, uint64_t ringFrames, int64_t mask, int64_t writeIndex, double d)
+{
+    if (ring == nullptr)
+        return 0.0;
+    const double pos = (double) ((int64_t) ringFrames + writeIndex) - d;
+    const int64_t idx = (int64_t) (int32_t) std::floor (pos);
+    const double frac = pos - (double) idx;
+    const double s1 = ring[idx & mask];
+    const double s2 = ring[(idx + 1) & mask];
+    return (s2 - s1) * frac + s1;
+}
 
 inline constexpr int numDelayLines = 8;
 

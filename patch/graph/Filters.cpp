@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "patch/graph/GraphTypes.h"
+
 namespace ORV
 {
 
@@ -36,25 +38,63 @@ double OnePoleLowpass::step (double x)
     return y1;
 }
 
+// The loops keep the filter's state in locals: the output block is written
+// every sample, and as far as the compiler knows it could be the state itself,
+// which would otherwise be stored and loaded again on every sample.
 void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out, int64_t n, double sampleRate)
 {
+    if (n <= 0)
+        return;
+    double y = y1;
+    double ca = a, cb = oneMinusA, last = lastCutoff;
+    bool update = needsUpdate;
     for (int64_t i = 0; i < n; ++i)
     {
         const double f = cutoff[i];
-        if (f != lastCutoff || needsUpdate)
+        if (f != last || update)
+        {
             updateCoefficients (f, sampleRate);
-        out[i] = step (x[i]);
+            ca = a;
+            cb = oneMinusA;
+            last = lastCutoff;
+            update = false;
+        }
+        // A memory that is not finite restarts from silence instead of staying so.
+        y = finiteOrZero (ca * x[i] + cb * y);
+        out[i] = y;
     }
+    y1 = y;
+    needsUpdate = false;
 }
 
 void FixedOnePoleLowpass::perform (const double* x, double* out, int64_t n, double sampleRate)
 {
-    for (int64_t i = 0; i < n; ++i)
+    if (n <= 0)
+        return;
+    // The cutoff is a constant: the coefficients change at most at the first sample.
+    if (cutoff != lastCutoff || needsUpdate)
+        updateCoefficients (cutoff, sampleRate);
+    const double ca = a, cb = oneMinusA;
+    double y = y1;
+    int64_t i = 0;
+    // A cutoff that is not a number differs from itself: recomputed every sample.
+    if (cutoff != cutoff)
     {
-        if (cutoff != lastCutoff || needsUpdate)
-            updateCoefficients (cutoff, sampleRate);
-        out[i] = step (x[i]);
+        for (; i < n; ++i)
+        {
+            if (i > 0)
+                updateCoefficients (cutoff, sampleRate);
+            y = finiteOrZero (a * x[i] + oneMinusA * y);
+            out[i] = y;
+        }
     }
+    for (; i < n; ++i)
+    {
+        y = finiteOrZero (ca * x[i] + cb * y);
+        out[i] = y;
+    }
+    y1 = y;
+    needsUpdate = false;
 }
 
 void Resonator::prepare()
@@ -78,29 +118,37 @@ void Resonator::recompute (double fa, double q, double sampleRate)
 
 void Resonator::perform (const double* x, const double* frequency, const double* q, double* out, int64_t n, double sampleRate)
 {
+    // State in locals for the loop (see the one-pole); written back at the end.
+    double sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+    double lf = lastFrequency, lq = lastQ;
+    double cr = r, cb1 = b1, cb2 = b2, cg = gain;
     for (int64_t i = 0; i < n; ++i)
     {
         const double fa = std::fabs (frequency[i]);
-        const double df = fa - lastFrequency;
-        lastFrequency = fa;
-        if (df != 0.0)   // a NaN difference counts as a change
+        const double df = fa - lf;
+        lf = fa;
+        bool changed = df != 0.0; // a NaN difference counts as a change
+        if (! changed)
+        {
+            const double dq = q[i] - lq;
+            lq = q[i];
+            changed = dq != 0.0;
+        }
+        if (changed)
         {
             recompute (fa, q[i], sampleRate);
-        }
-        else
-        {
-            const double dq = q[i] - lastQ;
-            lastQ = q[i];
-            if (dq != 0.0)
-                recompute (fa, q[i], sampleRate);
+            cr = r;
+            cb1 = b1;
+            cb2 = b2;
+            cg = gain;
         }
 
         const double in = x[i];
-        const double y = ((in - r * x2) * gain + b1 * y1) + b2 * y2;
-        y2 = y1;
-        y1 = y;
-        x2 = x1;
-        x1 = in;
+        const double y = ((in - cr * sx2) * cg + cb1 * sy1) + cb2 * sy2;
+        sy2 = sy1;
+        sy1 = y;
+        sx2 = sx1;
+        sx1 = in;
 
         if (std::isfinite (y))
         {
@@ -109,10 +157,16 @@ void Resonator::perform (const double* x, const double* frequency, const double*
         else
         {
             // Restart from silence rather than carrying the fault for ever.
-            x1 = x2 = y1 = y2 = 0.0;
+            sx1 = sx2 = sy1 = sy2 = 0.0;
             out[i] = 0.0;
         }
     }
+    x1 = sx1;
+    x2 = sx2;
+    y1 = sy1;
+    y2 = sy2;
+    lastFrequency = lf;
+    lastQ = lq;
 }
 
 } // namespace ORV

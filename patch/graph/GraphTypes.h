@@ -34,6 +34,29 @@ public:
     virtual void sendListMessage (uint32_t tag, uint32_t objectId, const double* items, size_t count, double time) = 0;
 };
 
+// True for an infinity or a NaN. Marked as rare so that the compiler keeps the
+// test a (well predicted) branch instead of folding it into the value: inside a
+// recursive loop a folded test would lengthen every sample's dependency chain.
+inline bool isNonFinite (double v) noexcept
+{
+    return __builtin_expect (! __builtin_isfinite (v), 0);
+}
+
+// 0, from a call the compiler cannot fold into a conditional move.
+[[gnu::cold, gnu::noinline]] inline double coldZero() noexcept
+{
+    return 0.0;
+}
+
+// The value, or 0 when it is not finite; a branch, never a conditional move
+// (see isNonFinite).
+inline double finiteOrZero (double v) noexcept
+{
+    if (isNonFinite (v))
+        return coldZero();
+    return v;
+}
+
 // 32-bit tag of a name: h = c + h * 65599 over the bytes taken as signed chars.
 constexpr uint32_t graphTagHash (const char* text, uint32_t initial = 0)
 {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "patch/graph/GraphTypes.h"
+
 namespace ORV
 {
 
@@ -22,43 +24,50 @@ void Limiter::perform (const double* in, double* out, int64_t n)
         return;
     }
 
+    // State in locals for the loop, written back at the end.
+    double x1 = dcX1, y1 = dcY1, gain = previousGain;
+    const bool blocking = dcBlock != 0.0;
+    const double pre = preamp, post = postamp, limit = threshold, releaseStep = releaseCoeff;
     for (int64_t i = 0; i < n; ++i)
     {
         double x = in[i];
 
         // A sample that is not finite is silenced and leaves the gain and the
         // DC blocker's memory as they were.
-        if (! std::isfinite (x))
+        if (isNonFinite (x))
         {
             out[i] = 0.0;
             continue;
         }
 
-        if (dcBlock != 0.0)
+        if (blocking)
         {
-            const double y = (x - dcX1) + dcY1 * 0.9997;
-            dcX1 = x;
-            dcY1 = y;
+            const double y = (x - x1) + y1 * 0.9997;
+            x1 = x;
+            y1 = y;
             x = y;
         }
 
-        const double s = x * preamp;
+        const double s = x * pre;
         double a = std::fabs (s);
         if (a != a)
             a = 0.0;
 
-        double g = previousGain > 0.01 ? previousGain * releaseCoeff : releaseCoeff;
-        g = g + previousGain;
+        double g = gain > 0.01 ? gain * releaseStep : releaseStep;
+        g = g + gain;
         if (g > 1.0)
             g = 1.0;
 
-        if (g * a > threshold)
-            g = threshold / a;
+        if (g * a > limit)
+            g = limit / a;
 
-        const double y = (s * postamp) * g;
+        const double y = (s * post) * g;
         out[i] = std::isfinite (y) ? y : 0.0;
-        previousGain = g;
+        gain = g;
     }
+    dcX1 = x1;
+    dcY1 = y1;
+    previousGain = gain;
 }
 
 } // namespace ORV

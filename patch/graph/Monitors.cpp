@@ -119,39 +119,50 @@ void ScopeMonitor::prepare (const GraphTime& time, GraphEvents* events)
 
 void ScopeMonitor::perform (const double* in, const double*, int64_t n, const GraphTime& time, GraphEvents* events)
 {
+    // The running peak and the countdown stay in locals for the loop; the
+    // members are brought up to date before anything leaves the object.
+    double pk = peak, sign = peakSign, left = countdown;
+    const bool peakMode = mode == 1;
+    const double spacing = (double) pointSpacing;
     for (int64_t i = 0; i < n; ++i)
     {
         const double x = in[i];
-        if (mode == 1)
+        if (peakMode)
         {
             const double magnitude = std::fabs (x);
-            if (magnitude > peak)
+            if (magnitude > pk)
             {
-                peak = magnitude;
-                peakSign = x < 0.0 ? -1.0 : 1.0;
+                pk = magnitude;
+                sign = x < 0.0 ? -1.0 : 1.0;
             }
         }
         else
         {
-            peak = x;
-            peakSign = 1.0;
+            pk = x;
+            sign = 1.0;
         }
 
-        countdown -= 1.0;
-        if (countdown <= 0.0)
+        left -= 1.0;
+        if (left <= 0.0)
         {
-            countdown = (double) pointSpacing;
-            points.push_back (peak * peakSign);
-            if (mode == 1)
-                peak = 0.0;
+            left = spacing;
+            points.push_back (pk * sign);
+            if (peakMode)
+                pk = 0.0;
             if (points.size() > (size_t) (pointsPerList - 1))
             {
+                peak = pk;
+                peakSign = sign;
+                countdown = left;
                 if (events != nullptr)
                     events->sendListMessage (monitorTag, objectId, points.data(), points.size(), time.currentTime);
                 points.clear();
             }
         }
     }
+    peak = pk;
+    peakSign = sign;
+    countdown = left;
 }
 
 } // namespace ORV

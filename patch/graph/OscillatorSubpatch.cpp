@@ -155,24 +155,27 @@ void OscillatorSubpatch::runPhasor (int index, const double* frequency, double* 
     // These phasors take no reset: their reset blocks are only cleared.
     double* reset = phaseReset[(size_t) index].data();
     Phasor& phasor = phasors[(size_t) index];
+    double phase = phasor.phase;
+    const double scale = phasor.phaseIncrementScale;
     for (int64_t i = 0; i < n; ++i)
-    {
-        out[i] = phasor.tick (frequency[i], -1.0);
+        out[i] = phasorStep (phase, frequency[i] * scale, -1.0);
+    for (int64_t i = 0; i < n; ++i)
         reset[i] = -1.0;
-    }
+    phasor.phase = phase;
 }
 
 void OscillatorSubpatch::morphWeight (double* s, int64_t n)
 {
     weight.perform (s, n);
+    double smoothed = smoothedWeight;
+    const double k = weightSmoothing;
     for (int64_t i = 0; i < n; ++i)
     {
-        smoothedWeight += (s[i] - smoothedWeight) * weightSmoothing;
         // A weight that is not a number would otherwise stay so for ever.
-        if (! std::isfinite (smoothedWeight))
-            smoothedWeight = 0.0;
-        s[i] = smoothedWeight;
+        smoothed = finiteOrZero (smoothed + (s[i] - smoothed) * k);
+        s[i] = smoothed;
     }
+    smoothedWeight = smoothed;
 }
 
 void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, double* const* outputs, int64_t numOut,

@@ -37,24 +37,32 @@ inline uint32_t phaseOffset (double x)
 
 void SineOscillator::perform (const double* phaseIn, double* out, double* phaseOut, int64_t n)
 {
+    // Members read once: the blocks written below could be them, as far as
+    // the compiler knows. The frequency is 0 in every instance: the
+    // accumulator does not move.
+    const double* const sinus = table;
+    const uint32_t accumulator = phaseAccumulator;
+    if (sinus == nullptr)
+    {
+        for (int64_t i = 0; i < n; ++i)
+        {
+            const uint32_t p = accumulator + phaseOffset (phaseIn[i]);
+            out[i] = 0.0;
+            if (phaseOut != nullptr)
+                phaseOut[i] = (double) p * phaseScale;
+        }
+        return;
+    }
     for (int64_t i = 0; i < n; ++i)
     {
-        const uint32_t p = phaseAccumulator + phaseOffset (phaseIn[i]);
-        if (table != nullptr)
-        {
-            const uint32_t idx = p >> 18;
-            const double frac = (double) (p & 0x3FFFFu) * fractionScale;
-            const double y0 = table[idx & sineTableMask];
-            const double y1 = table[(idx + 1) & sineTableMask];
-            out[i] = (y1 - y0) * frac + y0;
-        }
-        else
-        {
-            out[i] = 0.0;
-        }
+        const uint32_t p = accumulator + phaseOffset (phaseIn[i]);
+        const uint32_t idx = p >> 18;
+        const double frac = (double) (p & 0x3FFFFu) * fractionScale;
+        const double y0 = sinus[idx & sineTableMask];
+        const double y1 = sinus[(idx + 1) & sineTableMask];
+        out[i] = (y1 - y0) * frac + y0;
         if (phaseOut != nullptr)
             phaseOut[i] = (double) p * phaseScale;
-        // The frequency is 0 in every instance: the accumulator does not move.
     }
 }
 

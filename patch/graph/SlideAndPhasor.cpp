@@ -15,28 +15,67 @@ inline double slideCoefficient (double t)
 }
 } // namespace
 
+namespace
+{
+// One sample of the slide from its two coefficients; the value is passed in
+// and out so that the loops can keep it in a register (the output block
+// could, for all the compiler knows, be the member itself).
+inline double slideStep (double value, double x, double rise, double fall)
+{
+    const double coefficient = x > value ? rise : fall;
+    // A target that is not a number would otherwise stick for ever.
+    return finiteOrZero (value + coefficient * (x - value));
+}
+
+// The coefficient of a time, divided out only when the time differs from the
+// previous sample's (equal times give equal coefficients; a NaN never equals).
+struct CoefficientCache
+{
+    double time;
+    double coefficient;
+
+    explicit CoefficientCache (double t) : time (t), coefficient (slideCoefficient (t)) {}
+
+    double operator() (double t)
+    {
+        if (! (t == time))
+        {
+            time = t;
+            coefficient = slideCoefficient (t);
+        }
+        return coefficient;
+    }
+};
+
+template <typename Target>
+inline double runSlide (double value, Target target, const double* up, const double* down, double* out, int64_t n)
+{
+    if (n <= 0)
+        return value;
+    CoefficientCache rise (up[0]), fall (down[0]);
+    for (int64_t i = 0; i < n; ++i)
+    {
+        value = slideStep (value, target (i), rise (up[i]), fall (down[i]));
+        out[i] = value;
+    }
+    return value;
+}
+} // namespace
+
 double Slide::step (double x, double up, double down)
 {
-    const double rise = slideCoefficient (up);
-    const double fall = slideCoefficient (down);
-    const double coefficient = x > slideValue ? rise : fall;
-    slideValue = slideValue + coefficient * (x - slideValue);
-    // A target that is not a number would otherwise stick for ever.
-    if (! std::isfinite (slideValue))
-        slideValue = 0.0;
+    slideValue = slideStep (slideValue, x, slideCoefficient (up), slideCoefficient (down));
     return slideValue;
 }
 
 void Slide::perform (const double* target, const double* up, const double* down, double* out, int64_t n)
 {
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = step (target[i], up[i], down[i]);
+    slideValue = runSlide (slideValue, [target] (int64_t i) { return target[i]; }, up, down, out, n);
 }
 
 void Slide::perform (double target, const double* up, const double* down, double* out, int64_t n)
 {
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = step (target, up[i], down[i]);
+    slideValue = runSlide (slideValue, [target] (int64_t) { return target; }, up, down, out, n);
 }
 
 void Phasor::prepare (double sampleRate)
@@ -47,33 +86,29 @@ void Phasor::prepare (double sampleRate)
 
 double Phasor::tick (double frequency, double reset)
 {
-    if (reset >= 0.0)
-        phase = reset;
-    if (! std::isfinite (phase))
-        phase = 0.0;
-
-    double out = phase;
-    if (out < 0.0)
-        out = out + 1.0;
-    if (out > 1.0)
-        out = out - 1.0;
-
-    phase = out + frequency * phaseIncrementScale;
-    // A frequency that is not a finite number restarts the phase from 0.
-    if (! std::isfinite (phase))
-        phase = 0.0;
-    return out;
+    return phasorStep (phase, frequency * phaseIncrementScale, reset);
 }
 
 void Phasor::perform (const double* frequency, double* reset, double* out, int64_t n)
 {
-    for (int64_t i = 0; i < n; ++i)
+    double ph = phase;
+    const double scale = phaseIncrementScale;
+    if (reset != nullptr)
     {
-        const double r = reset != nullptr ? reset[i] : -1.0;
-        out[i] = tick (frequency[i], r);
-        if (reset != nullptr)
+        for (int64_t i = 0; i < n; ++i)
+        {
+            const double r = reset[i];
+            const double step = frequency[i] * scale;
+            out[i] = phasorStep (ph, step, r);
             reset[i] = -1.0;
+        }
     }
+    else
+    {
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = phasorStep (ph, frequency[i] * scale, -1.0);
+    }
+    phase = ph;
 }
 
 } // namespace ORV

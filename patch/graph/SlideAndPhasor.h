@@ -2,7 +2,10 @@
 // Slew limiters with separate rise and fall times in samples, and phasors with
 // a sample-exact phase reset.
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+
+#include "patch/graph/GraphTypes.h"
 
 namespace ORV
 {
@@ -36,6 +39,27 @@ public:
     double phaseIncrementScale = 0.0;
     bool initialised = false;
 };
+
+// One phasor sample on a phase held by the caller (a local in a loop): a
+// reset r >= 0 jumps to r; returns the phase before the advance by `step`
+// (the frequency times the increment scale).
+inline double phasorStep (double& phase, double step, double reset)
+{
+    if (reset >= 0.0)
+        phase = reset;
+    phase = finiteOrZero (phase);
+
+    double out = phase;
+    if (out < 0.0)
+        out = out + 1.0;
+    if (out > 1.0)
+        out = out - 1.0;
+
+    phase = out + step;
+    // A frequency that is not a finite number restarts the phase from 0.
+    phase = finiteOrZero (phase);
+    return out;
+}
 
 struct SlideRow
 {

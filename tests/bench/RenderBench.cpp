@@ -4,10 +4,14 @@
 // denormals flushed as the processor does for every block.
 //
 // The counter "x_realtime" is seconds of audio rendered per second of
-// processing on one core.
+// processing on one core (the thread's CPU time), a plain number: 50 means
+// fifty times faster than real time. Run it on a quiet core, e.g.
+//   taskset -c 3 build/tests/bench/quavir_render_bench
 #include "EngineRig.h"
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -15,6 +19,13 @@
 
 namespace
 {
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+
 struct FlushDenormals
 {
 #if defined(__SSE__) || defined(__x86_64__)
@@ -35,6 +46,7 @@ void renderWithNotes (benchmark::State& state)
     FlushDenormals flush;
     double samplesSinceNote = notePeriod;
     long noteCount = 0;
+    const double cpuStart = threadCpuSeconds();
     for (auto _ : state)
     {
         if (samplesSinceNote >= notePeriod)
@@ -49,8 +61,9 @@ void renderWithNotes (benchmark::State& state)
         benchmark::DoNotOptimize (rig.left.data());
         samplesSinceNote += blockSize;
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / rate, benchmark::Counter::kIsRate);
+    const double cpuSeconds = threadCpuSeconds() - cpuStart;
+    const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / rate;
+    state.counters["x_realtime"] = benchmark::Counter (cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0);
 }
 } // namespace
 
