@@ -198,5 +198,17 @@ TEST (MorphInputs, ListsOfGroupFourteen)
         EXPECT_EQ (morphOf (e, e.patch->subpatcher_12), (std::vector<double> { 30, 31, 0 }));
         EXPECT_EQ (morphOf (e, e.patch->subpatcher_11), (std::vector<double> { 18, 19, 0 }));
     }
+    {
+        // Velocity 1 with group 01's default floor: subpatcher 12's position is
+        // times 0.4 (30 gives 12), subpatcher 11's times 0.75 (24 gives 18).
+        PatchInEngine e;
+        e.noteOn (60, 1);
+        std::vector<double> values (186, 0.0);
+        values[127] = 1.0;
+        values[128] = 1.0;
+        e.sendList (values);
+        EXPECT_EQ (morphOf (e, e.patch->subpatcher_12), (std::vector<double> { 12, 13, 0 }));
+        EXPECT_EQ (morphOf (e, e.patch->subpatcher_11), (std::vector<double> { 18, 19, 0 }));
+    }
 }
 } // namespace
