@@ -145,3 +145,27 @@ TEST (InEngine, PresetsAreCapturedAndApplied)
     EXPECT_EQ (rig.patch->getParameterValue (3), 50.0);
     EXPECT_EQ (rig.patch->getParameterValue (0), 100.0);
 }
+
+TEST (InEngine, MidiThatSendsNothingAndRunningStatusAcrossEvents)
+{
+    PatchInEngine rig;
+    rig.block();
+    const double now = rig.core.getCurrentTime();
+
+    // Velocity 0, a note-off and controller 120 report nothing on any outport
+    // and press no button.
+    rig.handler.events.clear();
+    rig.block ({ PatchInEngine::midiEvent (now + 1.0, 0x90, 60, 0), PatchInEngine::midiEvent (now + 1.0, 0x80, 60, 64),
+                 PatchInEngine::midiEvent (now + 1.0, 0xB0, 120, 0) });
+    for (const char* port : { "velocity", "note", "modWheel" })
+        EXPECT_TRUE (outport (rig.handler.messages(), port).empty()) << port;
+    EXPECT_TRUE (objectsOf (rig.handler.messages(), "bangout").empty());
+
+    // Running status: a note-on, then an event of two data bytes only.
+    rig.handler.events.clear();
+    ORV::MidiEvent dataOnly = PatchInEngine::midiEvent (rig.core.getCurrentTime(), 62, 90, 0);
+    dataOnly.length = 2;
+    rig.block ({ PatchInEngine::midiEvent (rig.core.getCurrentTime(), 0x90, 60, 100), dataOnly });
+    EXPECT_EQ (outport (rig.handler.messages(), "note"), (std::vector<double> { 60.0 / 127.0, 62.0 / 127.0 }));
+    EXPECT_EQ (outport (rig.handler.messages(), "velocity"), (std::vector<double> { 100.0 / 127.0, 90.0 / 127.0 }));
+}
