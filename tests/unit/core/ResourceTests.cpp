@@ -2,6 +2,8 @@
 #include "core/EmbeddedResources.h"
 #include "core/Identifiers.h"
 
+#include "QuavirBinaryData.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -77,6 +79,24 @@ TEST (EmbeddedResources, findsEveryDataFileByNameWithATrailingZero)
     ASSERT_TRUE (onDisk.loadFileAsData (expected));
     EXPECT_EQ ((size_t) size, expected.getSize());
     EXPECT_EQ (std::memcmp (data, expected.getData(), (size_t) size), 0);
+}
+
+// The lookup matches on the name's hash alone, so every data file added later
+// must still find its own block and no other.
+TEST (EmbeddedResources, everyEmbeddedNameFindsItsOwnBlock)
+{
+    ASSERT_GE (QuavirBinaryData::namedResourceListSize, 17);
+    std::set<juce::uint32> hashes;
+
+    for (int i = 0; i < QuavirBinaryData::namedResourceListSize; ++i)
+    {
+        const auto* name = QuavirBinaryData::namedResourceList[i];
+        EXPECT_TRUE (hashes.insert (embeddedResourceHash (name)).second) << name << " shares its hash";
+        int expectedSize = 0, size = -1;
+        const auto* expected = QuavirBinaryData::getNamedResource (name, expectedSize);
+        EXPECT_EQ (findEmbeddedResource (name, size), expected) << name;
+        EXPECT_EQ (size, expectedSize) << name;
+    }
 }
 
 TEST (EmbeddedResources, unknownEmptyAndNullNamesGiveNothing)
