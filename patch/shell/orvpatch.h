@@ -551,4 +551,12 @@ public:
     double signalOperator16Value_194 = 0.0; // start of the first resonator's Q crossfade (position 62)
 };
 
+class PlatformInterface;
+
+// The patch factory: a new, not yet initialised patch.
+PatcherInterface* newOrvpatchPatcher();
+// Makes `platform` the platform of the whole runtime (a null one is ignored)
+// and returns the factory above.
+PatcherCreationFunction orvpatchFactoryEntry (PlatformInterface* platform);
+
 } // namespace ORV

@@ -439,3 +439,22 @@ TEST (Lifecycle, EveryDefaultOfThePatchObject)
     for (double last : patch.snapshotLastSentValue)
         EXPECT_EQ (last, 0.0);
 }
+
+TEST (Lifecycle, FactoryEntryInstallsThePlatformAndCreatesPatches)
+{
+    PlatformInterface* previous = currentPlatform;
+    PlatformInterfaceStdLib own;
+    const PatcherCreationFunction create = orvpatchFactoryEntry (&own);
+    EXPECT_EQ (currentPlatform, &own);
+    EXPECT_EQ (create, &newOrvpatchPatcher);
+    EXPECT_EQ (orvpatchFactoryEntry (nullptr), &newOrvpatchPatcher);
+    EXPECT_EQ (currentPlatform, &own);
+    currentPlatform = previous;
+
+    PatcherInterface* created = create();
+    auto* patch = dynamic_cast<orvpatch*> (created);
+    ASSERT_NE (patch, nullptr);
+    EXPECT_EQ (patch->getLinkedEngine(), nullptr);
+    EXPECT_EQ (patch->queryProbe(), nullptr);
+    created->destroy();
+}
