@@ -76,6 +76,11 @@ class EngineCore : public EngineInterface, public ParameterEventInterface, publi
 {
 public:
     static constexpr std::size_t EVENT_LIST_RESERVE = 256;
+    // Room the event lists get when the engine is prepared, so that bursts of
+    // events (a restored state, a host automating every parameter) do not
+    // grow them on the audio thread. An interface hands over no more incoming
+    // events than the pending list has room for; the rest wait for the next block.
+    static constexpr std::size_t PREPARED_EVENT_LIST_RESERVE = 4096;
     static constexpr std::size_t INTERFACE_RESERVE = 4;
     static constexpr double INITIAL_MS_PER_SAMPLE = 0.02267573696;
 

@@ -176,6 +176,9 @@ bool EngineCore::prepareToProcess (double sampleRate, Index maxBlockSize, bool f
     if (! isValidSampleRate (sampleRate))
         return false;
     setMsPerSampleForRate (sampleRate);
+    currentBlockEvents.reserve (PREPARED_EVENT_LIST_RESERVE);
+    pendingEvents.reserve (PREPARED_EVENT_LIST_RESERVE);
+    flushScratch.reserve (PREPARED_EVENT_LIST_RESERVE);
     // Before the patcher, whose preparation already sends lists.
     if (outgoingLists.isReserved())
         outgoingLists.growAfterDrops();
@@ -443,10 +446,23 @@ void EngineCore::dispatchEventsUntil (MillisecondTime time)
     struct DispatchScope
     {
         EngineCore& engine;
+        std::size_t next = 0; // the first event not yet handed on
         ~DispatchScope()
         {
             engine.dispatchContext = nullptr;
-            engine.currentBlockEvents.clear();
+            // Left by an exception: the event that failed is not tried again, but
+            // what it left undelivered (a note-off, the end of a start-up) is kept
+            // for the next dispatch, in its order.
+            auto& events = engine.currentBlockEvents;
+            try
+            {
+                for (std::size_t i = next; i < events.size(); ++i)
+                    insertEventByTime (engine.pendingEvents, std::move (events[i]));
+            }
+            catch (...)
+            {
+            }
+            events.clear();
         }
     } scope { *this };
 
@@ -455,6 +471,7 @@ void EngineCore::dispatchEventsUntil (MillisecondTime time)
         // The handler may schedule events, which can move the list in memory:
         // it is given a copy, and nothing in the list is referenced across the call.
         const EventVariant event = currentBlockEvents[cursor];
+        scope.next = cursor + 1;
         DispatchContext context { this, effectiveEnd, cursor, getEventTime (event), &event };
         dispatchContext = &context;
         deliverEvent (event, sender);
@@ -554,6 +571,14 @@ void EngineCore::flushMatchingClockEvents (Match&& matches, bool execute)
         takeMatches (currentBlockEvents, std::min (dispatchContext->cursor + 1, currentBlockEvents.size()));
     takeMatches (pendingEvents, 0);
 
+    // Whatever a tick's handler does, the ticks taken here leave the scratch list.
+    struct ScratchScope
+    {
+        std::vector<EventVariant>& scratch;
+        std::size_t base;
+        ~ScratchScope() { scratch.erase (scratch.begin() + static_cast<std::ptrdiff_t> (base), scratch.end()); }
+    } scratchScope { flushScratch, base };
+
     const std::size_t taken = flushScratch.size();
     if (execute && taken > base)
     {
@@ -564,7 +589,6 @@ void EngineCore::flushMatchingClockEvents (Match&& matches, bool execute)
             sender.sendEvent (tick);
         }
     }
-    flushScratch.resize (base);
 }
 
 void EngineCore::flushClockEvents (EventTarget* target, ClockId clockIndex, bool execute)

@@ -196,8 +196,10 @@ template <typename S>
 void ParameterInterfaceAsyncImpl<S>::transferIncomingEvents (std::vector<EventVariant>& pendingEvents,
                                                              MillisecondTime now)
 {
+    // Never more than the list has room for: growing it here would allocate on
+    // the audio thread. What is left stays queued, in order, for the next block.
     EventVariant event;
-    while (incomingQueue->tryPop (event))
+    while (pendingEvents.size() < pendingEvents.capacity() && incomingQueue->tryPop (event))
     {
         // Past times, and times that are not numbers, become the block start.
         if (! (getEventTime (event) >= now))

@@ -24,7 +24,7 @@ public:
     // delivered, or an empty event.
     virtual void storeParameterNotification (const ParameterEvent& cause, ParameterIndex index, double value) = 0;
     // Moves the queued incoming events into the engine's pending list, raising
-    // times before now to now.
+    // times before now to now; stops when the list is full (it is never grown).
     virtual void transferIncomingEvents (std::vector<EventVariant>& pendingEvents, MillisecondTime now) = 0;
     virtual void flushParameterNotifications (MillisecondTime now) = 0;
     virtual void pushOutgoingEvent (EventVariant event) = 0;
