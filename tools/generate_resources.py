@@ -12,10 +12,10 @@ Everything is seeded, so running it again gives byte-identical files:
     python3 tools/generate_resources.py [output-folder]
     python3 tools/generate_resources.py --check [folder]   # exit 1 if the files differ
 
-The networks are placeholders for the sound design that comes later, but they
-already behave as the instrument needs: each output changes smoothly across
-the pad, every model differs from the others, and the outputs cover most of
-0..1 instead of clustering at 0.5.
+Each network is designed for sound: see "Sound design of the 16 models"
+below. The anchor lists are drawn inside ranges that keep the sound alive, and
+the network is fitted to them, so each output changes smoothly across the pad.
+tests/unit/sound renders every model through the built plug-in to check it.
 """
 
 import json
@@ -87,36 +87,192 @@ def description():
     return json.dumps(doc, indent=2) + "\n"
 
 
-def network(model):
-    """One model's network. The hidden units are soft ridges across the pad at
-    random angles; the outputs mix them with moderate weights."""
-    rng = random.Random(SEED_BASE + 7919 * model)
+# ---------------------------------------------------------------------------
+# Sound design of the 16 models.
+#
+# A model is designed as five anchor lists: one for each corner of the pad and
+# one for its centre. Between them the wanted list is the bilinear blend of the
+# corners, bent towards the centre anchor in the middle of the pad. The
+# network is then fitted to that wanted list (in the sigmoid's own logit
+# space, by regularised least squares), so every output still changes
+# smoothly across the pad.
+#
+# Anchor values are drawn, seeded, inside ranges that keep the sound alive:
+# the extremes of most positions are avoided, and positions whose low or high
+# end silences the sound (the output drive at 0, the branch gains at 0, the
+# macro slots at their ends) keep a narrower range. Each model's variant
+# number and spread were picked by rendering every model on a 5 x 5 grid of
+# pad positions and keeping the variants that sound at every point, differ
+# most from the other models and move gradually.
+# ---------------------------------------------------------------------------
 
-    hidden_w = [[0.0] * HIDDEN for _ in range(2)]
-    hidden_b = [0.0] * HIDDEN
-    for c in range(HIDDEN):
-        angle = rng.uniform(0.0, 2.0 * math.pi)
-        steepness = rng.uniform(2.5, 6.0)
-        wx, wy = steepness * math.cos(angle), steepness * math.sin(angle)
-        # Centre each ridge somewhere on the pad so that it crosses it.
-        cx, cy = rng.uniform(0.2, 0.8), rng.uniform(0.2, 0.8)
-        hidden_w[0][c] = round(wx, 6)
-        hidden_w[1][c] = round(wy, 6)
-        hidden_b[c] = round(-(wx * cx + wy * cy), 6)
+# The range every anchor value keeps to unless KEEP says otherwise.
+DEFAULT_RANGE = (0.06, 0.94)
 
-    out_w = [[0.0] * LIST_SIZE for _ in range(HIDDEN)]
-    out_b = [0.0] * LIST_SIZE
+# Positions with a narrower range, and why.
+KEEP = {
+    8: (0.3, 0.94),     # gain of a main branch: low values thin the sound out
+    9: (0.35, 0.94),    # gain of a main branch: low values end the note early
+    10: (0.25, 0.94),   # gain of a main branch
+    15: (0.45, 0.94),   # drive of the output saturators: 0 silences the output
+    94: (0.35, 0.94),   # level the main envelope holds: low values end the note early
+    95: (0.3, 0.94),    # time of that envelope's hold segment
+    97: (0.45, 0.94),   # time of that envelope's release: low values cut the note short
+    98: (0.3, 0.94),    # curve of that release
+    138: (0.3, 0.94),   # level the crossfade envelope holds
+    57: (0.3, 0.94),    # gain of oscillator branch one
+    58: (0.3, 0.94),    # gain of oscillator branch two
+    182: (0.3, 0.9),    # Bleed macro
+    183: (0.2, 0.5),    # Stress macro: low values collapse the note envelopes to a click
+    184: (0.1, 0.55),   # Fluid macro
+    185: (0.25, 0.8),   # Spike macro: output drive map
+}
+
+# Per model: variant (seed offset chosen by measurement) and spread (how far
+# the corners move away from the centre anchor, in list units).
+MODELS = [
+    (1, 0.30),  # Celestium: bright attack over a soft held body
+    (1, 0.30),  # Prismogen
+    (1, 0.30),  # Echolium: a pluck that dies away within a second
+    (0, 0.30),  # Xanon
+    (2, 0.30),  # Solanite
+    (0, 0.30),  # Quantumite
+    (1, 0.30),  # Illusium
+    (3, 0.30),  # Quixilium
+    (1, 0.30),  # Auranox
+    (1, 0.30),  # Quarkite
+    (3, 0.30),  # Neptilium
+    (3, 0.30),  # Valerion
+    (1, 0.30),  # Plasmalith: a bright, ringing pluck
+    (0, 0.30),  # Pyronium
+    (3, 0.30),  # Xenorium
+    (3, 0.30),  # Spectron
+]
+
+FIT_GRID = 9          # the wanted list is sampled on FIT_GRID x FIT_GRID pad points
+RIDGE = 1e-3          # regularisation of the output weights (not of the biases)
+STEEPNESS = 3.2       # slope of the hidden ridges across the pad
+
+
+def value_range(position):
+    return KEEP.get(position, DEFAULT_RANGE)
+
+
+def anchors(model):
+    """The centre anchor and the four corner anchors (x, y) = (0,0), (1,0), (0,1), (1,1)."""
+    variant, spread = MODELS[model]
+    rng = random.Random(SEED_BASE + 7919 * model + 104729 * variant)
+    centre, corners = [], [[], [], [], []]
     for c in range(LIST_SIZE):
-        weights = [rng.gauss(0.0, 2.2) for _ in range(HIDDEN)]
-        # Hidden activations sit around 0.5: centre the sum, then shift it a little.
-        centre = -0.5 * sum(weights)
-        for r in range(HIDDEN):
-            out_w[r][c] = round(weights[r], 6)
-        out_b[c] = round(centre + rng.gauss(0.0, 0.8), 6)
+        lo, hi = value_range(c)
+        home = rng.uniform(lo, hi)
+        centre.append(home)
+        for k in range(4):
+            corners[k].append(min(hi, max(lo, home + spread * rng.uniform(-1.0, 1.0))))
+    return centre, corners
 
+
+def wanted(centre, corners, x, y):
+    """The designed list at pad position (x, y)."""
+    c00, c10, c01, c11 = corners
+    bump = 16.0 * x * (1.0 - x) * y * (1.0 - y)
+    out = []
+    for c in range(LIST_SIZE):
+        blend = ((1 - x) * (1 - y) * c00[c] + x * (1 - y) * c10[c] + (1 - x) * y * c01[c] + x * y * c11[c])
+        middle = 0.25 * (c00[c] + c10[c] + c01[c] + c11[c])
+        out.append(blend + bump * (centre[c] - middle))
+    return out
+
+
+def sigmoid(z):
+    return 1.0 / (math.exp(-z) + 1.0)
+
+
+def logit(t):
+    t = min(0.98, max(0.02, t))
+    return math.log(t / (1.0 - t))
+
+
+def solve(a, rhs):
+    """Solves a x = r for each r in rhs (Gaussian elimination, partial pivoting)."""
+    n = len(a)
+    m = [row[:] for row in a]
+    rs = [r[:] for r in rhs]
+    for col in range(n):
+        piv = max(range(col, n), key=lambda r: abs(m[r][col]))
+        m[col], m[piv] = m[piv], m[col]
+        for r in rs:
+            r[col], r[piv] = r[piv], r[col]
+        for row in range(col + 1, n):
+            f = m[row][col] / m[col][col]
+            if f == 0.0:
+                continue
+            for k in range(col, n):
+                m[row][k] -= f * m[col][k]
+            for r in rs:
+                r[row] -= f * r[col]
+    result = []
+    for r in rs:
+        x = [0.0] * n
+        for row in range(n - 1, -1, -1):
+            s = r[row] - sum(m[row][k] * x[k] for k in range(row + 1, n))
+            x[row] = s / m[row][row]
+        result.append(x)
+    return result
+
+
+def hidden_layer(model):
+    """Five soft ridges across the pad at evenly spread angles, turned per model."""
+    rng = random.Random(SEED_BASE + 31 * model)
+    turn = rng.uniform(0.0, math.pi)
+    w = [[0.0] * HIDDEN for _ in range(2)]
+    b = [0.0] * HIDDEN
+    for k in range(HIDDEN):
+        angle = turn + k * math.pi / HIDDEN
+        wx, wy = STEEPNESS * math.cos(angle), STEEPNESS * math.sin(angle)
+        cx, cy = 0.5 + rng.uniform(-0.15, 0.15), 0.5 + rng.uniform(-0.15, 0.15)
+        w[0][k] = round(wx, 6)
+        w[1][k] = round(wy, 6)
+        b[k] = round(-(wx * cx + wy * cy), 6)
+    return w, b
+
+
+def hidden_values(w, b, x, y):
+    return [sigmoid(x * w[0][k] + y * w[1][k] + b[k]) for k in range(HIDDEN)]
+
+
+def fit(model):
+    """The two layers of one model's network."""
+    hw, hb = hidden_layer(model)
+    centre, corners = anchors(model)
+    rows, targets = [], []
+    for i in range(FIT_GRID):
+        for j in range(FIT_GRID):
+            x, y = i / (FIT_GRID - 1), j / (FIT_GRID - 1)
+            rows.append(hidden_values(hw, hb, x, y) + [1.0])
+            targets.append([logit(t) for t in wanted(centre, corners, x, y)])
+    n = HIDDEN + 1
+    normal = [[sum(r[a] * r[b] for r in rows) + (RIDGE * len(rows) if a == b and a < HIDDEN else 0.0)
+               for b in range(n)] for a in range(n)]
+    rhs = [[sum(rows[s][a] * targets[s][c] for s in range(len(rows))) for a in range(n)] for c in range(LIST_SIZE)]
+    solutions = solve(normal, rhs)
+    ow = [[round(solutions[c][r], 6) for c in range(LIST_SIZE)] for r in range(HIDDEN)]
+    ob = [round(solutions[c][HIDDEN], 6) for c in range(LIST_SIZE)]
+    return hw, hb, ow, ob
+
+
+def evaluate(layers, x, y):
+    """The network's output at (x, y), as the processor computes it."""
+    hw, hb, ow, ob = layers
+    h = hidden_values(hw, hb, x, y)
+    return [sigmoid(sum(h[r] * ow[r][c] for r in range(HIDDEN)) + ob[c]) for c in range(LIST_SIZE)]
+
+
+def network(model):
+    hw, hb, ow, ob = fit(model)
     layers = [
-        {"activation": 1, "biases": hidden_b, "cols": HIDDEN, "rows": 2, "weights": hidden_w},
-        {"activation": 1, "biases": out_b, "cols": LIST_SIZE, "rows": HIDDEN, "weights": out_w},
+        {"activation": 1, "biases": hb, "cols": HIDDEN, "rows": 2, "weights": hw},
+        {"activation": 1, "biases": ob, "cols": LIST_SIZE, "rows": HIDDEN, "weights": ow},
     ]
     lines = ["{", '  "layers": [']
     for i, layer in enumerate(layers):

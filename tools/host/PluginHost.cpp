@@ -254,4 +254,37 @@ void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock&
 {
     instance.setStateInformation (state.getData(), (int) state.getSize());
 }
+
+bool selectModel (juce::AudioPluginInstance& instance, int model)
+{
+    // The VST3 host wraps the plug-in's own state text, base64-encoded, in its XML.
+    const auto state = saveState (instance);
+    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return false;
+
+    juce::MemoryBlock inner;
+    if (! inner.fromBase64Encoding (component->getAllSubText()))
+        return false;
+    auto tree = juce::parseXML (inner.toString());
+    auto* modelIndex = tree != nullptr ? tree->getChildByName ("modelIndex") : nullptr;
+    if (modelIndex == nullptr)
+        return false;
+
+    // Without a biases element the loaded state keeps the biases that selecting
+    // the model cleared.
+    if (auto* biases = tree->getChildByName ("RANDOM_BIASES"))
+        tree->removeChildElement (biases, true);
+    modelIndex->setAttribute ("value", model);
+
+    const auto text = tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    juce::MemoryBlock rewritten (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    component->deleteAllTextElements();
+    component->addTextElement (rewritten.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    restoreState (instance, result);
+    return true;
+}
 } // namespace quavirhost

@@ -51,6 +51,12 @@ struct RenderResult
 bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
              int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error);
 
+// Selects one of the plug-in's models (0..15) through its state chunk, with the
+// random biases cleared, so that the control list is the model's own network
+// output. The rest of the state is kept. False when the state does not have the
+// layout this expects.
+bool selectModel (juce::AudioPluginInstance& instance, int model);
+
 juce::MemoryBlock saveState (juce::AudioPluginInstance& instance);
 void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
 } // namespace quavirhost

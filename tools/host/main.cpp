@@ -10,6 +10,7 @@ const char* usage =
     "  --info                 print the description and the parameters (default when nothing else is asked)\n"
     "  --set NAME=VALUE       set a parameter by name, VALUE in its own units (repeatable)\n"
     "  --load-state FILE      restore a state chunk before rendering\n"
+    "  --model N              select model N (1..16) with the random biases cleared (after --load-state)\n"
     "  --save-state FILE      save the state chunk (after --set and --load-state)\n"
     "  --midi FILE.mid        render this MIDI file (otherwise a built-in phrase)\n"
     "  --render FILE.wav      render to this WAV file\n"
@@ -43,7 +44,7 @@ int main (int argc, char* argv[])
     juce::StringArray sets;
     juce::File loadState, saveState, midiFile, wavFile;
     double rate = 48000.0, tail = 1.0;
-    int block = 512;
+    int block = 512, model = 0;
     bool info = false, mono = false;
 
     for (int i = 1; i < args.size(); ++i)
@@ -61,6 +62,7 @@ int main (int argc, char* argv[])
         else if (a == "--set")         sets.add (next());
         else if (a == "--load-state")  loadState = file();
         else if (a == "--save-state")  saveState = file();
+        else if (a == "--model")       model = next().getIntValue();
         else if (a == "--midi")        midiFile = file();
         else if (a == "--render")      wavFile = file();
         else if (a == "--rate")        rate = next().getDoubleValue();
@@ -71,6 +73,8 @@ int main (int argc, char* argv[])
 
     if (rate <= 0 || block <= 0)
         return fail ("--rate and --block must be positive");
+    if (args.contains ("--model") && (model < 1 || model > 16))
+        return fail ("--model takes a number from 1 to 16");
 
     juce::String error;
     auto plugin = quavirhost::loadVst3 (bundle, rate, block, error);
@@ -96,6 +100,9 @@ int main (int argc, char* argv[])
             return fail ("cannot read " + loadState.getFullPathName());
         quavirhost::restoreState (instance, state);
     }
+
+    if (model != 0 && ! quavirhost::selectModel (instance, model - 1))
+        return fail ("cannot select a model: the state chunk does not have the expected layout");
 
     for (const auto& s : sets)
     {
