@@ -339,8 +339,13 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
 
     finalParams.publish (listScratch.begin(), n);
 
+    sendListToInport (ControlList::allParamsTag, listScratch.begin(), n);
+}
+
+void AudioPluginAudioProcessor::sendListToInport (std::uint32_t tag, const float* values, int numValues)
+{
     if (orvObject != nullptr)
-        orvObject->postList (ControlList::allParamsTag, listScratch.begin(), n);
+        orvObject->postList (tag, values, numValues);
 }
 
 void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel)

@@ -240,6 +240,8 @@ private:
     // Under computeLock: network, biases, jitter, reflection, macro slots, publish, post.
     void computeListLocked (float* macroValues, bool* macroFollowsModel);
     void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
+    // Posts a list to the engine's inport with this tag, delivered at the start of the next block.
+    void sendListToInport (std::uint32_t tag, const float* values, int numValues);
     void updateAllParams (bool drawJitter);
     void performRandomizeStep();
     void setBiases (const juce::Array<float>& biases);
