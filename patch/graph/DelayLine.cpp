@@ -70,7 +70,7 @@ void DelayLine::attachRing (double* data, uint64_t frames)
 
 double DelayLine::clampDelay (double x) const
 {
-    return clampDelayTime (x, maxDelay, writeIndex, lastWritten);
+    return clampDelayTime (x, (double) maxDelay, writeIndex, lastWritten);
 }
 
 double DelayLine::readAt (double d) const
@@ -86,7 +86,7 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
     double* const data = ring;
     const uint64_t frames = ringFrames;
     const int64_t ringMask = mask;
-    const uint64_t longest = maxDelay;
+    const double longest = (double) maxDelay;
     const double fadeLength = (double) crossfadeSamples;
     double last = lastDelay, previous = previousDelay, fade = fadeRemaining;
     int64_t write = writeIndex, written = lastWritten;

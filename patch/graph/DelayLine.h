@@ -72,12 +72,13 @@ private:
     uint64_t ringFrames = 0;
 };
 
-// The delay actually read: at most the longest delay, and at least one sample
+// The delay actually read: at most the longest delay (maxDelay as a double),
+// and at least one sample
 // once anything has been written (0 before).
-inline double clampDelayTime (double x, uint64_t maxDelay, int64_t writeIndex, int64_t lastWritten)
+inline double clampDelayTime (double x, double maxDelay, int64_t writeIndex, int64_t lastWritten)
 {
-    if (x > (double) maxDelay)
-        return (double) maxDelay;
+    if (x > maxDelay)
+        return maxDelay;
     const double minimum = writeIndex != lastWritten ? 1.0 : 0.0;
     return x > minimum ? x : minimum;
 }

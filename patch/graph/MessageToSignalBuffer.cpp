@@ -53,8 +53,15 @@ void MessageToSignalBuffer::startPulse (int64_t n, double after, int64_t sampleO
 void MessageToSignalBuffer::perform (double* out, int64_t n)
 {
     const int64_t written = writtenCount < (int64_t) buffer.size() ? writtenCount : (int64_t) buffer.size();
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = i < written ? buffer[(size_t) i] : heldValue;
+    // The samples written by messages in this block, then the held value.
+    const int64_t head = written < n ? written : n;
+    const double held = heldValue;
+    const double* source = buffer.data();
+    int64_t i = 0;
+    for (; i < head; ++i)
+        out[i] = source[i];
+    for (; i < n; ++i)
+        out[i] = held;
     writtenCount = 0;
 }
 

@@ -107,9 +107,32 @@ void signalOperator_04 (const double* in, double* out, int64_t n)
     unary (in, out, n, [] (double x) { return ((x - 0.0) * 0.005) * 1.3699999999999999 + 0.33; });
 }
 
+void signalAtan (const double* in, double* out, int64_t n)
+{
+    if (n <= 0)
+        return;
+    double x = in[0];
+    uint64_t lastBits;
+    std::memcpy (&lastBits, &x, sizeof lastBits);
+    double result = std::atan (x);
+    out[0] = result;
+    for (int64_t i = 1; i < n; ++i)
+    {
+        x = in[i];
+        uint64_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        if (bits != lastBits)
+        {
+            lastBits = bits;
+            result = std::atan (x);
+        }
+        out[i] = result;
+    }
+}
+
 void signalOperator_05 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return std::atan (x); });
+    signalAtan (in, out, n);
 }
 
 void signalOperator_06 (const double* in, double* out, int64_t n)

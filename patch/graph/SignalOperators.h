@@ -26,6 +26,11 @@ void signalOperator_02 (const double* in, double sampleRate, double* out, int64_
 void signalOperator_03 (const double* in, double* out, int64_t n);   // 0..200 -> 0.7..1.0
 void signalOperator_04 (const double* in, double* out, int64_t n);   // 0..200 -> 0.33..1.7
 void signalOperator_05 (const double* in, double* out, int64_t n);   // atan
+
+// atan of every sample, computed once per run of samples with the same bits
+// (a control signal holds one value for a whole block). Equal bits give the
+// same result, so the output is exactly that of a call per sample.
+void signalAtan (const double* in, double* out, int64_t n);
 void signalOperator_06 (const double* in, double* out, int64_t n);   // reciprocal, 0 for 0
 void signalOperator_07 (const double* in, double* out, int64_t n);   // 0..200 -> 0.35..1.8
 void signalOperator_08 (const double* in, double* out, int64_t n);   // x 0.01

@@ -7,6 +7,7 @@
 #include "engine/Platform.h"
 #include "patch/graph/DelayLine.h"
 #include "patch/graph/Filters.h"
+#include "patch/graph/SignalOperators.h"
 #include "patch/shell/PatchHelpers.h"
 
 #include <array>
@@ -239,8 +240,7 @@ inline void inlineMsToSamples (const double* in, double sampleRate, double* out,
 
 inline void inlineAtan (const double* in, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = std::atan (in[i]);
+    signalAtan (in, out, n); // once per run of equal samples, the same results
 }
 
 // 1 / x, and 0 where x is 0, so a soft clip with a drive of 0 stays silent.
