@@ -161,6 +161,51 @@ TEST_F (Blocks, AHandlerThatThrowsDuringDispatchLeavesTheEngineUsable)
     EXPECT_EQ (patcher->callsOf (Kind::NumberMessage).back().tag, 3u);
 }
 
+TEST_F (Blocks, WhatAFailedEventLeavesUndeliveredComesInTheNextBlock)
+{
+    patcher->onEvent = [] (RecordingPatcher&, const PatcherCall& call) {
+        if (call.kind == Kind::NumberMessage && call.tag == 1)
+            throw std::runtime_error ("handler failure");
+    };
+    engine().scheduleEvent (numberMessage (1, 1.0));
+    engine().scheduleEvent (numberMessage (2, 2.0));
+    const MidiEventList noteOff { midi (3.0, 0x80, 60, 0) };
+    EXPECT_TRUE (allZero (runBlock (&noteOff, BLOCK, 2, 5.0f)));
+    EXPECT_TRUE (patcher->callsOf (Kind::Midi).empty());
+
+    runBlock();
+    // The failed event is not tried again; the rest arrive at the next block's start, in order.
+    const auto calls = delivered();
+    ASSERT_EQ (calls.size(), 3u);
+    EXPECT_EQ (calls[0].tag, 1u);
+    EXPECT_EQ (calls[1].kind, Kind::NumberMessage);
+    EXPECT_EQ (calls[1].tag, 2u);
+    EXPECT_EQ (calls[1].time, 10.0);
+    EXPECT_EQ (calls[2].kind, Kind::Midi);
+    EXPECT_EQ (calls[2].time, 10.0);
+}
+
+TEST_F (Blocks, AStartUpWhoseEventFailsStillEnds)
+{
+    auto made = makeRecordingPatcher ({ { "p0", 0.0, 0.0, 1.0 } });
+    made.patcher->onInitialize = [] (RecordingPatcher& p) {
+        p.engine()->scheduleParameterChange (0, 0.5, 0.0); // between the two start-up markers
+    };
+    made.patcher->onEvent = [] (RecordingPatcher&, const PatcherCall& call) {
+        if (call.kind == Kind::Parameter)
+            throw std::runtime_error ("start-up failure");
+    };
+    patcher = made.patcher;
+    ASSERT_TRUE (core->installPatcher (std::move (made.owned)));
+    runBlock();
+    runBlock();
+    EXPECT_FALSE (engine().isInStartupOrPreset());
+    handler.drain();
+    const auto startups = handler.startupEvents();
+    ASSERT_FALSE (startups.empty());
+    EXPECT_EQ (startups.back().type, StartupEvent::END);
+}
+
 TEST_F (Blocks, NonFiniteSamplesNeverReachTheHost)
 {
     patcher->onProcess = [] (RecordingPatcher&, SampleValue* const* outputs, Index, Index frames) {
