@@ -1,0 +1,203 @@
+// The families' block loops keep their state in locals, skip recomputing what
+// an unchanged input gives, and keep rare restarts as branches. Each must give
+// bit for bit what one sample at a time through the plain formulas gives,
+// including at the edges a rendering rarely reaches: NaN and infinite inputs,
+// signed zeros, runs of equal samples and resets.
+#include "patch/graph/Filters.h"
+#include "patch/graph/Limiter.h"
+#include "patch/graph/SignalOperators.h"
+#include "patch/graph/SlideAndPhasor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+// Samples of one kind in runs: smooth values, held values, zeros of both
+// signs, and now and then a NaN or an infinity.
+std::vector<double> edgySignal (unsigned seed, std::size_t n, double scale)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> unit (-1.0, 1.0);
+    std::vector<double> v (n);
+    double held = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const unsigned kind = rng() % 40;
+        if (kind < 20)
+            held = scale * unit (rng);
+        else if (kind == 20)
+            held = notANumber;
+        else if (kind == 21)
+            held = (rng() % 2 != 0) ? inf : -inf;
+        else if (kind == 22)
+            held = 0.0;
+        else if (kind == 23)
+            held = -0.0;
+        v[i] = held; // other kinds keep the previous value: runs
+    }
+    return v;
+}
+
+void expectSameBits (const std::vector<double>& a, const std::vector<double>& b)
+{
+    ASSERT_EQ (a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        std::uint64_t x, y;
+        std::memcpy (&x, &a[i], sizeof x);
+        std::memcpy (&y, &b[i], sizeof y);
+        ASSERT_EQ (x, y) << "sample " << i << ": " << a[i] << " vs " << b[i];
+    }
+}
+
+constexpr std::size_t N = 4096; // whole blocks
+constexpr std::int64_t BLOCK = 64;
+} // namespace
+
+TEST (BlockLoops, AtanOncePerRunGivesTheResultOfEverySample)
+{
+    const auto in = edgySignal (1, N, 3.0);
+    std::vector<double> out (N), expected (N);
+    for (std::size_t i = 0; i < N; ++i)
+        expected[i] = std::atan (in[i]);
+    ORV::signalAtan (in.data(), out.data(), (std::int64_t) N);
+    expectSameBits (out, expected);
+    ORV::signalOperator_05 (in.data(), out.data(), (std::int64_t) N);
+    expectSameBits (out, expected);
+}
+
+TEST (BlockLoops, OnePoleLowpassesMatchTheirSampleBySampleFormula)
+{
+    const auto x = edgySignal (2, N, 1.0);
+    auto cutoff = edgySignal (3, N, 5000.0);
+    const double rate = 48000.0;
+
+    struct Reference
+    {
+        double lastCutoff = 0.0, a = 0.0, oneMinusA = 0.0, y1 = 0.0;
+        bool needsUpdate = true;
+        double step (double f, double in, double sampleRate)
+        {
+            if (f != lastCutoff || needsUpdate)
+            {
+                const double e = std::exp ((f * -6.283185307179586) / sampleRate);
+                double c = 1.0 - e;
+                if (c < 0.00001)
+                    c = 0.00001;
+                if (c > 0.99999)
+                    c = 0.99999;
+                a = c;
+                oneMinusA = 1.0 - c;
+                lastCutoff = f;
+            }
+            y1 = a * in + oneMinusA * y1;
+            if (! std::isfinite (y1))
+                y1 = 0.0;
+            needsUpdate = false;
+            return y1;
+        }
+    };
+
+    ORV::OnePoleLowpass filter;
+    filter.prepare();
+    Reference reference;
+    std::vector<double> out (N), expected (N);
+    for (std::size_t i = 0; i < N; ++i)
+        expected[i] = reference.step (cutoff[i], x[i], rate);
+    for (std::size_t at = 0; at < N; at += BLOCK)
+        filter.perform (x.data() + at, cutoff.data() + at, out.data() + at, BLOCK, rate);
+    expectSameBits (out, expected);
+
+    for (double fixed : { 531.0, notANumber })
+    {
+        ORV::FixedOnePoleLowpass constant (fixed);
+        constant.prepare();
+        Reference fixedReference;
+        for (std::size_t i = 0; i < N; ++i)
+            expected[i] = fixedReference.step (fixed, x[i], rate);
+        for (std::size_t at = 0; at < N; at += BLOCK)
+            constant.perform (x.data() + at, out.data() + at, BLOCK, rate);
+        expectSameBits (out, expected);
+    }
+}
+
+TEST (BlockLoops, SlidesAndPhasorsMatchTheirSampleBySampleFormula)
+{
+    const auto target = edgySignal (4, N, 1.0);
+    const auto up = edgySignal (5, N, 400.0);
+    const auto down = edgySignal (6, N, 400.0);
+
+    ORV::Slide slide, scalarSlide, reference, scalarReference;
+    std::vector<double> out (N), expected (N), scalarOut (N), scalarExpected (N);
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        // One sample at a time is the plain formula.
+        slide.perform (&target[i], &up[i], &down[i], &expected[i], 1);
+        scalarSlide.perform (0.5, &up[i], &down[i], &scalarExpected[i], 1);
+    }
+    for (std::size_t at = 0; at < N; at += BLOCK)
+    {
+        reference.perform (target.data() + at, up.data() + at, down.data() + at, out.data() + at, BLOCK);
+        scalarReference.perform (0.5, up.data() + at, down.data() + at, scalarOut.data() + at, BLOCK);
+    }
+    expectSameBits (out, expected);
+    expectSameBits (scalarOut, scalarExpected);
+
+    // Phasors: frequencies with edges, a reset now and then.
+    const auto frequency = edgySignal (7, N, 3000.0);
+    std::vector<double> resets (N, -1.0);
+    for (std::size_t i = 17; i < N; i += 301)
+        resets[i] = (double) (i % 7) / 7.0;
+    ORV::Phasor blockPhasor, samplePhasor;
+    blockPhasor.prepare (48000.0);
+    samplePhasor.prepare (48000.0);
+    std::vector<double> resetCopy = resets;
+    for (std::size_t i = 0; i < N; ++i)
+        expected[i] = samplePhasor.tick (frequency[i], resets[i]);
+    for (std::size_t at = 0; at < N; at += BLOCK)
+        blockPhasor.perform (frequency.data() + at, resetCopy.data() + at, out.data() + at, BLOCK);
+    expectSameBits (out, expected);
+    for (double r : resetCopy)
+        EXPECT_EQ (r, -1.0);
+}
+
+TEST (BlockLoops, ResonatorAndLimiterMatchOneSampleBlocks)
+{
+    const auto x = edgySignal (8, N, 0.8);
+    const auto frequency = edgySignal (9, N, 2000.0);
+    const auto q = edgySignal (10, N, 20.0);
+
+    ORV::Resonator whole, single;
+    whole.prepare();
+    single.prepare();
+    std::vector<double> out (N), expected (N);
+    for (std::size_t i = 0; i < N; ++i)
+        single.perform (&x[i], &frequency[i], &q[i], &expected[i], 1, 48000.0);
+    for (std::size_t at = 0; at < N; at += BLOCK)
+        whole.perform (x.data() + at, frequency.data() + at, q.data() + at, out.data() + at, BLOCK, 48000.0);
+    expectSameBits (out, expected);
+
+    ORV::Limiter limiter, sampleLimiter;
+    for (ORV::Limiter* l : { &limiter, &sampleLimiter })
+    {
+        l->dcBlock = 1.0;
+        l->preamp = 2.0;
+        l->threshold = 0.5;
+        l->prepare (48000.0);
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        sampleLimiter.perform (&x[i], &expected[i], 1);
+    for (std::size_t at = 0; at < N; at += BLOCK)
+        limiter.perform (x.data() + at, out.data() + at, BLOCK);
+    expectSameBits (out, expected);
+}
