@@ -124,8 +124,41 @@ void ScopeMonitor::perform (const double* in, const double*, int64_t n, const Gr
     double pk = peak, sign = peakSign, left = countdown;
     const bool peakMode = mode == 1;
     const double spacing = (double) pointSpacing;
-    for (int64_t i = 0; i < n; ++i)
+    int64_t i = 0;
+    while (i < n)
     {
+        // A whole countdown of c samples (always so once running) gives c - 1
+        // samples that only feed the peak, then the sample of the point:
+        // counted down in one step, which subtracting 1.0 c - 1 times gives
+        // exactly for whole numbers.
+        if (left >= 2.0 && left <= 4503599627370496.0 && left == std::floor (left))
+        {
+            const int64_t wanted = (int64_t) left - 1;
+            const int64_t plain = wanted < n - i ? wanted : n - i;
+            if (peakMode)
+            {
+                for (int64_t k = i; k < i + plain; ++k)
+                {
+                    const double x = in[k];
+                    const double magnitude = std::fabs (x);
+                    if (magnitude > pk)
+                    {
+                        pk = magnitude;
+                        sign = x < 0.0 ? -1.0 : 1.0;
+                    }
+                }
+            }
+            else if (plain > 0)
+            {
+                pk = in[i + plain - 1];
+                sign = 1.0;
+            }
+            i += plain;
+            left -= (double) plain;
+            if (i >= n)
+                break;
+        }
+
         const double x = in[i];
         if (peakMode)
         {
@@ -159,6 +192,7 @@ void ScopeMonitor::perform (const double* in, const double*, int64_t n, const Gr
                 points.clear();
             }
         }
+        ++i;
     }
     peak = pk;
     peakSign = sign;

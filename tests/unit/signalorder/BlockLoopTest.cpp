@@ -5,6 +5,7 @@
 // signed zeros, runs of equal samples and resets.
 #include "patch/graph/Filters.h"
 #include "patch/graph/Limiter.h"
+#include "patch/graph/Monitors.h"
 #include "patch/graph/SignalOperators.h"
 #include "patch/graph/SlideAndPhasor.h"
 
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -200,4 +202,53 @@ TEST (BlockLoops, ResonatorAndLimiterMatchOneSampleBlocks)
     for (std::size_t at = 0; at < N; at += BLOCK)
         limiter.perform (x.data() + at, out.data() + at, BLOCK);
     expectSameBits (out, expected);
+}
+
+namespace
+{
+struct ListRecorder : ORV::GraphEvents
+{
+    void scheduleClockEventWithValue (int32_t, double, double) override {}
+    void sendListMessage (uint32_t, uint32_t, const double* items, size_t count, double) override
+    {
+        values.insert (values.end(), items, items + count);
+        ++lists;
+    }
+    std::vector<double> values;
+    int lists = 0;
+};
+} // namespace
+
+// A scope counts whole countdowns down in one step; the points it reports, and
+// where it stands after each block, are those of counting sample by sample,
+// in peak mode and in sample mode, from a whole or a fractional countdown.
+TEST (BlockLoops, ScopesReportThePointsOfCountingSampleBySample)
+{
+    const auto in = edgySignal (11, 40 * N, 1.0);
+    ORV::GraphTime time;
+    time.sampleRate = 48000.0;
+    for (const std::int64_t mode : { std::int64_t { 1 }, std::int64_t { 0 } })
+        for (const double start : { 256.0, 3.5, 1.0 })
+        {
+            ORV::ScopeMonitor whole ("scope", 37), single ("scope", 37);
+            for (ORV::ScopeMonitor* scope : { &whole, &single })
+            {
+                scope->mode = mode;
+                scope->countdown = start;
+            }
+            ListRecorder wholeEvents, singleEvents;
+            for (std::size_t at = 0; at < in.size(); at += 100)
+            {
+                const std::int64_t n = (std::int64_t) std::min<std::size_t> (100, in.size() - at);
+                whole.perform (in.data() + at, nullptr, n, time, &wholeEvents);
+                for (std::int64_t k = 0; k < n; ++k)
+                    single.perform (in.data() + at + k, nullptr, 1, time, &singleEvents);
+                ASSERT_EQ (whole.countdown, single.countdown) << at;
+            }
+            EXPECT_GT (singleEvents.lists, 10);
+            EXPECT_EQ (wholeEvents.lists, singleEvents.lists);
+            expectSameBits (wholeEvents.values, singleEvents.values);
+            expectSameBits (whole.points, single.points);
+            EXPECT_EQ (whole.peak, single.peak);
+        }
 }
