@@ -128,25 +128,36 @@ KEEP = {
     185: (0.25, 0.8),   # Spike macro: output drive map
 }
 
-# Per model: variant (seed offset chosen by measurement) and spread (how far
-# the corners move away from the centre anchor, in list units).
+# Leanings that give a model its character, as narrower ranges of the
+# positions that move the sound most that way.
+BRIGHT = {126: (0.55, 0.94),   # harmonic morph of the first oscillator pair: upper partials
+          5: (0.55, 0.94),     # one-pole cutoff of the main branch
+          166: (0.5, 0.94)}    # frequency ratio of the second oscillator pair
+DARK = {126: (0.06, 0.35), 5: (0.06, 0.4), 166: (0.06, 0.4)}
+LONG = {183: (0.33, 0.5),      # Stress macro: stretches the note envelopes
+        94: (0.6, 0.94),       # level the main envelope holds
+        97: (0.65, 0.94)}      # release of the main envelope
+PLAIN = {}
+
+# Per model: variant (seed offset chosen by measurement), spread (how far the
+# corners move away from the centre anchor, in list units) and leanings.
 MODELS = [
-    (1, 0.30),  # Celestium: bright attack over a soft held body
-    (1, 0.30),  # Prismogen
-    (1, 0.30),  # Echolium: a pluck that dies away within a second
-    (0, 0.30),  # Xanon
-    (2, 0.30),  # Solanite
-    (0, 0.30),  # Quantumite
-    (1, 0.30),  # Illusium
-    (3, 0.30),  # Quixilium
-    (1, 0.30),  # Auranox
-    (1, 0.30),  # Quarkite
-    (3, 0.30),  # Neptilium
-    (3, 0.30),  # Valerion
-    (1, 0.30),  # Plasmalith: a bright, ringing pluck
-    (0, 0.30),  # Pyronium
-    (3, 0.30),  # Xenorium
-    (3, 0.30),  # Spectron
+    (1, 0.30, (BRIGHT, LONG)),  # Celestium: a bright, slow-moving pad
+    (1, 0.30, (BRIGHT,)),       # Prismogen
+    (1, 0.30, (PLAIN,)),        # Echolium: a pluck that dies away within a second
+    (0, 0.30, (DARK,)),         # Xanon
+    (2, 0.30, (BRIGHT,)),       # Solanite
+    (0, 0.30, (LONG,)),         # Quantumite
+    (1, 0.30, (DARK, LONG)),    # Illusium: a dark, held drone
+    (3, 0.30, (PLAIN,)),        # Quixilium: the model a new instance starts with
+    (0, 0.30, (BRIGHT, LONG)),  # Auranox
+    (3, 0.30, (DARK,)),         # Quarkite: a dark pluck
+    (3, 0.30, (DARK, LONG)),    # Neptilium
+    (3, 0.30, (LONG,)),         # Valerion
+    (1, 0.30, (BRIGHT,)),       # Plasmalith: a bright, ringing pluck
+    (1, 0.30, (BRIGHT,)),       # Pyronium
+    (3, 0.30, (DARK,)),         # Xenorium
+    (3, 0.30, (BRIGHT, LONG)),  # Spectron
 ]
 
 FIT_GRID = 9          # the wanted list is sampled on FIT_GRID x FIT_GRID pad points
@@ -154,17 +165,20 @@ RIDGE = 1e-3          # regularisation of the output weights (not of the biases)
 STEEPNESS = 3.2       # slope of the hidden ridges across the pad
 
 
-def value_range(position):
+def value_range(model, position):
+    for leaning in MODELS[model][2]:
+        if position in leaning:
+            return leaning[position]
     return KEEP.get(position, DEFAULT_RANGE)
 
 
 def anchors(model):
     """The centre anchor and the four corner anchors (x, y) = (0,0), (1,0), (0,1), (1,1)."""
-    variant, spread = MODELS[model]
+    variant, spread, _ = MODELS[model]
     rng = random.Random(SEED_BASE + 7919 * model + 104729 * variant)
     centre, corners = [], [[], [], [], []]
     for c in range(LIST_SIZE):
-        lo, hi = value_range(c)
+        lo, hi = value_range(model, c)
         home = rng.uniform(lo, hi)
         centre.append(home)
         for k in range(4):
