@@ -147,7 +147,7 @@ MODELS = [
     (1, 0.30, (PLAIN,)),        # Echolium: a pluck that dies away within a second
     (0, 0.30, (DARK,)),         # Xanon
     (2, 0.30, (BRIGHT,)),       # Solanite
-    (0, 0.30, (LONG,)),         # Quantumite
+    (3, 0.30, (LONG,)),         # Quantumite
     (1, 0.30, (DARK, LONG)),    # Illusium: a dark, held drone
     (3, 0.30, (PLAIN,)),        # Quixilium: the model a new instance starts with
     (0, 0.30, (BRIGHT, LONG)),  # Auranox
