@@ -204,14 +204,24 @@ constexpr double largestStepDb = 10.0;
 constexpr double halfShare = 0.85;
 constexpr double halfAllowanceDb = 1.0;
 constexpr double smallStepDb = 2.0;  // below this, a step is too small to call a jump
+constexpr double leastPadDifferenceDb = 3.0;
 
 TEST_F (SoundCheck, MovingAcrossThePadChangesTheSoundGradually)
 {
     ASSERT_NE (grids, nullptr);
-    std::printf ("model  largest quarter-pad step (dB)   its halves (dB)\n");
+    std::printf ("model  largest quarter-pad step (dB)   its halves (dB)   widest pad difference (dB)\n");
     for (int m = 0; m < numModels; ++m)
     {
         const auto& g = (*grids)[(size_t) m];
+
+        // Gradual, but not still: somewhere on the pad the sound is clearly another.
+        double widest = 0.0;
+        for (int a = 0; a < gridSize * gridSize; ++a)
+            for (int b = a + 1; b < gridSize * gridSize; ++b)
+                widest = std::max (widest, soundcheck::distanceDb (g.notes[(size_t) (a / gridSize)][(size_t) (a % gridSize)].features,
+                                                                   g.notes[(size_t) (b / gridSize)][(size_t) (b % gridSize)].features));
+        EXPECT_GE (widest, leastPadDifferenceDb) << "model " << m;
+
         for (const auto& e : g.edges)
             EXPECT_LE (e.distance, largestStepDb) << "model " << m;
         for (const auto& r : g.refined)
@@ -222,8 +232,8 @@ TEST_F (SoundCheck, MovingAcrossThePadChangesTheSoundGradually)
                     << " to " << gridPosition (r.edge.i1) << ", " << gridPosition (r.edge.j1);
         }
         const auto& top = g.refined.front();
-        std::printf ("%5d  %6.2f                          %5.2f + %5.2f\n", m + 1, top.edge.distance, top.firstHalf,
-                     top.secondHalf);
+        std::printf ("%5d  %6.2f                          %5.2f + %5.2f     %6.2f\n", m + 1, top.edge.distance, top.firstHalf,
+                     top.secondHalf, widest);
     }
 }
 
