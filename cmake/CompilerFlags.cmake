@@ -20,4 +20,23 @@ if(QUAVIR_SANITIZE)
     string(REPLACE ";" "," _quavir_san "${QUAVIR_SANITIZE}")
     add_compile_options(-fsanitize=${_quavir_san} -fno-omit-frame-pointer -fno-sanitize-recover=all -g)
     add_link_options(-fsanitize=${_quavir_san})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # One sanitizer runtime, shared: the plug-in module is a shared object
+        # loaded by a sanitized host, and must use the host's runtime rather
+        # than leave its symbols unresolved or bring a second copy.
+        add_link_options(-shared-libsan)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
+                        OUTPUT_VARIABLE _quavir_clang_resources OUTPUT_STRIP_TRAILING_WHITESPACE)
+        add_link_options("-Wl,-rpath,${_quavir_clang_resources}/lib/linux")
+    endif()
+endif()
+
+# QUAVIR_FUZZ: coverage instrumentation for libFuzzer on every library, so the
+# fuzz targets in tests/fuzz see into the whole processor. Needs clang.
+option(QUAVIR_FUZZ "Instrument for libFuzzer and build the fuzz targets (clang only)" OFF)
+if(QUAVIR_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "QUAVIR_FUZZ needs clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

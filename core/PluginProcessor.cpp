@@ -122,11 +122,14 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
     for (auto* p : { matterX, matterY, randomParam })
         if (p != nullptr)
             p->addListener (this);
+
+    workPoller.startTimer (10);
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 {
     // Nothing may run against half-destroyed members: no pending update, no callbacks.
+    workPoller.stopTimer();
     cancelPendingUpdate();
 
     for (auto* p : { matterX, matterY, randomParam })
@@ -252,7 +255,21 @@ juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 //==============================================================================
 void AudioPluginAudioProcessor::eventsPending()
 {
-    triggerAsyncUpdate();
+    requestMessageThreadWork();
+}
+
+void AudioPluginAudioProcessor::requestMessageThreadWork()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        messageThreadWorkPending.store (true, std::memory_order_release);
+}
+
+void AudioPluginAudioProcessor::WorkPoller::timerCallback()
+{
+    if (owner.messageThreadWorkPending.exchange (false, std::memory_order_acquire))
+        owner.handleAsyncUpdate();
 }
 
 void AudioPluginAudioProcessor::messageReceived (const ORV::MessageEvent& event)
@@ -439,7 +456,7 @@ void AudioPluginAudioProcessor::randomize()
     }
 
     pendingRandomizeSteps.fetch_add (1);
-    triggerAsyncUpdate();
+    requestMessageThreadWork();
 }
 
 void AudioPluginAudioProcessor::performRandomizeStep()

@@ -237,6 +237,12 @@ private:
     void messageReceived (const ORV::MessageEvent&) override;
     void handleAsyncUpdate() override;
 
+    // Asks for handleAsyncUpdate on the message thread. From any other thread
+    // (the audio thread above all) it only raises a flag that a timer on the
+    // message thread polls: posting a message there takes a lock and may
+    // allocate as the framework's message queue grows.
+    void requestMessageThreadWork();
+
     // Under computeLock: network, biases, jitter, reflection, macro slots, publish, post.
     void computeListLocked (float* macroValues, bool* macroFollowsModel);
     void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
@@ -273,6 +279,15 @@ private:
     std::atomic<int> pendingRandomizeSteps { 0 };
     std::atomic<bool> pendingStateNotification { false };
     std::atomic<int> pendingStateFlags { 0 }, pendingStateModel { -1 };
+    std::atomic<bool> messageThreadWorkPending { false };
+
+    struct WorkPoller : juce::Timer
+    {
+        explicit WorkPoller (AudioPluginAudioProcessor& o) : owner (o) {}
+        void timerCallback() override;
+        AudioPluginAudioProcessor& owner;
+    };
+    WorkPoller workPoller { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

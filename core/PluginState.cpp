@@ -12,7 +12,7 @@ namespace
 // that a hostile document cannot drive the recursive parser deep into the stack.
 // Stops counting once past the limit. A document type declaration counts as too
 // deep: the parser expands the entities it declares recursively, and a state
-// never carries one.
+// never carries one; so does a processing instruction inside an element.
 int xmlNestingDepth (const char* text, size_t numBytes, int limit)
 {
     int depth = 0, deepest = 0;
@@ -37,7 +37,15 @@ int xmlNestingDepth (const char* text, size_t numBytes, int limit)
         if (i >= numBytes)
             break;
 
-        if (text[i] == '?')                       { skipPast ("?>"); continue; }
+        // A processing instruction inside an element, followed by text, sends
+        // the framework's parser round in an endless loop: only the prolog may have one.
+        if (text[i] == '?')
+        {
+            if (depth > 0)
+                return limit + 1;
+            skipPast ("?>");
+            continue;
+        }
         if (numBytes - i >= 3 && std::memcmp (text + i, "!--", 3) == 0) { skipPast ("-->"); continue; }
         if (numBytes - i >= 8 && std::memcmp (text + i, "![CDATA[", 8) == 0) { skipPast ("]]>"); continue; }
         if (text[i] == '!')                       return limit + 1;
@@ -144,6 +152,28 @@ juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
 
     if (! t.isValid())
         t = juce::ValueTree (IDs::VELDO_QUAVIR);
+
+    // The parameter state writes a value into its tree only when the value has
+    // changed since the tree was installed, so a parameter that a loaded state
+    // left without one (and at its default) would be saved without one too.
+    // A value that is not a number (a host may send anything) is saved as the
+    // parameter's own current value, or its default: a chunk never carries one.
+    for (auto child : t)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        if (auto* param = apvts.getParameter (child[IDs::id].toString()))
+        {
+            if (child.hasProperty (IDs::value) && std::isfinite ((double) child[IDs::value]))
+                continue;
+
+            auto v = param->convertFrom0to1 (param->getValue());
+            if (! std::isfinite (v))
+                v = param->convertFrom0to1 (param->getDefaultValue());
+            child.setProperty (IDs::value, v, nullptr);
+        }
+    }
 
     auto biasesTree = t.getOrCreateChildWithName (IDs::RANDOM_BIASES, nullptr);
     biasesTree.removeAllChildren (nullptr);
@@ -286,7 +316,7 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
         pendingStateFlags.store ((stress ? 1 : 0) | (spike ? 2 : 0) | (bleed ? 4 : 0));
         pendingStateModel.store (appliedModel);
         pendingStateNotification.store (true);
-        triggerAsyncUpdate();
+        requestMessageThreadWork();
     }
 }
 
