@@ -3,6 +3,7 @@
 #include "patch/shell/Subpatchers.h"
 #include "patch/mapping/ORVSubpatcher_09.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -37,6 +38,42 @@ namespace
 
     // The whole-step value of Bend: roundHalfAway(clamp(x, 0, 12)).
     double bendSteps (double x) { return roundHalfAway (clamp (x, 0.0, 12.0)); }
+
+    std::array<PatcherInterface*, 4> childrenOf (const orvpatch& patch)
+    {
+        return { patch.subpatcher_09, patch.subpatcher_10, patch.subpatcher_11, patch.subpatcher_12 };
+    }
+
+    // The child that holds a parameter past the patch's own, and its index there:
+    // every child is asked with the index reduced by the counts before it, and a
+    // missing child ends the search. Null where no child holds it.
+    PatcherInterface* childHolding (const orvpatch& patch, ParameterIndex index, ParameterIndex& local)
+    {
+        ParameterIndex j = index - orvpatch::numOwnParameters;
+        for (PatcherInterface* child : childrenOf (patch))
+        {
+            if (child == nullptr || j < 0)
+                break;
+            const ParameterIndex count = child->getNumParameters();
+            if (j < count)
+            {
+                local = j;
+                return child;
+            }
+            j -= count;
+        }
+        return nullptr;
+    }
+
+    // The setter of one of the patch's own parameters, in the order of the table.
+    void setOwnParameter (orvpatch& patch, ParameterIndex index, double value)
+    {
+        using Setter = void (orvpatch::*) (double);
+        static constexpr Setter setters[orvpatch::numOwnParameters] = {
+            &orvpatch::setFluid, &orvpatch::setStress, &orvpatch::setBleed, &orvpatch::setSpike, &orvpatch::setBend,
+        };
+        (patch.*setters[index]) (value);
+    }
 } // namespace
 
 // --- child lookup ------------------------------------------------------------------------------------
@@ -44,8 +81,7 @@ namespace
 ParameterIndex orvpatch::getNumParameters() const
 {
     ParameterIndex count = numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
+    for (const PatcherInterface* child : childrenOf (*this))
         if (child != nullptr)
             count += child->getNumParameters();
     return count;
@@ -55,16 +91,9 @@ const char* orvpatch::getParameterName (ParameterIndex index) const
 {
     if (isOwn (index))
         return parameterTable[index].name;
-    ParameterIndex j = index - numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            return child->getParameterName (j);
-        j -= child->getNumParameters();
-    }
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        return child->getParameterName (j);
     return "bogus";
 }
 
@@ -72,16 +101,9 @@ const char* orvpatch::getParameterId (ParameterIndex index) const
 {
     if (isOwn (index))
         return parameterTable[index].name;
-    ParameterIndex j = index - numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            return child->getParameterId (j);
-        j -= child->getNumParameters();
-    }
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        return child->getParameterId (j);
     return "bogus";
 }
 
@@ -109,58 +131,32 @@ void orvpatch::getParameterInfo (ParameterIndex index, ParameterInfo* info) cons
         info->signalIndex = -1;
         return;
     }
-    // Every child is asked with the index reduced by the counts before it.
-    ParameterIndex j = index - numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            child->getParameterInfo (j, info);
-        j -= child->getNumParameters();
-    }
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        child->getParameterInfo (j, info);
 }
 
 double orvpatch::getParameterValue (ParameterIndex index) const
 {
     if (isOwn (index))
         return parameterValues[static_cast<std::size_t> (index)];
-    ParameterIndex j = index - numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            return child->getParameterValue (j);
-        j -= child->getNumParameters();
-    }
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        return child->getParameterValue (j);
     return 0.0;
 }
 
 void orvpatch::setParameterValue (ParameterIndex index, double value, MillisecondTime time)
 {
     setCurrentTime (time);
-    switch (index)
+    if (isOwn (index))
     {
-        case paramFluid: setFluid (value); return;
-        case paramStress: setStress (value); return;
-        case paramBleed: setBleed (value); return;
-        case paramSpike: setSpike (value); return;
-        case paramBend: setBend (value); return;
-        default: break;
+        setOwnParameter (*this, index, value);
+        return;
     }
-    ParameterIndex j = index - numOwnParameters;
-    PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            child->setParameterValue (j, value, time);
-        j -= child->getNumParameters();
-    }
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        child->setParameterValue (j, value, time);
 }
 
 void orvpatch::setNormalizedParameterValue (ParameterIndex index, double normalizedValue, MillisecondTime time)
@@ -177,74 +173,38 @@ void orvpatch::setNormalizedParameterValue (ParameterIndex index, double normali
 
 double orvpatch::convertToNormalizedParameterValue (ParameterIndex index, double value) const
 {
-    switch (index)
-    {
-        case paramFluid:
-        case paramStress: return clamp (value, 0.0, 500.0) / 500.0;
-        case paramBleed: return clamp (value, 0.0, 100.0) / 100.0;
-        case paramSpike: return clamp (value, 0.0, 200.0) / 200.0;
-        case paramBend: return roundHalfAway ((clamp (value, 0.0, 12.0) / 12.0) / bendStep) * bendStep;
-        default: break;
-    }
-    ParameterIndex j = index - numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            return child->convertToNormalizedParameterValue (j, value);
-        j -= child->getNumParameters();
-    }
+    if (index == paramBend)
+        return roundHalfAway ((clamp (value, 0.0, 12.0) / 12.0) / bendStep) * bendStep;
+    if (isOwn (index))
+        return clamp (value, 0.0, parameterTable[index].maximum) / parameterTable[index].maximum;
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        return child->convertToNormalizedParameterValue (j, value);
     return value;
 }
 
 double orvpatch::convertFromNormalizedParameterValue (ParameterIndex index, double normalizedValue) const
 {
     const double n = clamp (normalizedValue, 0.0, 1.0);
-    switch (index)
-    {
-        case paramFluid:
-        case paramStress: return n * 500.0;
-        case paramBleed: return n * 100.0;
-        case paramSpike: return n * 200.0;
-        case paramBend: return roundHalfAway (n / bendStep) * bendStep * 12.0;
-        default: break;
-    }
-    ParameterIndex j = index - numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            return child->convertFromNormalizedParameterValue (j, n);
-        j -= child->getNumParameters();
-    }
+    if (index == paramBend)
+        return roundHalfAway (n / bendStep) * bendStep * 12.0;
+    if (isOwn (index))
+        return n * parameterTable[index].maximum;
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        return child->convertFromNormalizedParameterValue (j, n);
     return n;
 }
 
 double orvpatch::constrainParameterValue (ParameterIndex index, double value) const
 {
-    switch (index)
-    {
-        case paramFluid:
-        case paramStress: return clamp (value, 0.0, 500.0);
-        case paramBleed: return clamp (value, 0.0, 100.0);
-        case paramSpike: return clamp (value, 0.0, 200.0);
-        case paramBend: return bendSteps (value);
-        default: break;
-    }
-    ParameterIndex j = index - numOwnParameters;
-    const PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
-    for (const PatcherInterface* child : children)
-    {
-        if (child == nullptr || j < 0)
-            break;
-        if (j < child->getNumParameters())
-            return child->constrainParameterValue (j, value);
-        j -= child->getNumParameters();
-    }
+    if (index == paramBend)
+        return bendSteps (value);
+    if (isOwn (index))
+        return clamp (value, 0.0, parameterTable[index].maximum);
+    ParameterIndex j = 0;
+    if (PatcherInterface* child = childHolding (*this, index, j))
+        return child->constrainParameterValue (j, value);
     return value;
 }
 
@@ -394,7 +354,7 @@ void orvpatch::fillPreset (PatcherStateInterface& preset)
     for (int i = 0; i < numOwnParameters; ++i)
         preset.getSubState (parameterTable[i].name).addNumber ("value", parameterValues[static_cast<std::size_t> (i)]);
 
-    PatcherInterface* children[] = { subpatcher_09, subpatcher_10, subpatcher_11, subpatcher_12 };
+    const std::array<PatcherInterface*, 4> children = childrenOf (*this);
     for (int c = 0; c < 4; ++c)
     {
         PatcherStateInterface& childState = preset.getSubState ("__sps").getSubState (childPresetKeys[c]);
@@ -420,15 +380,7 @@ void orvpatch::applyPreset (MillisecondTime time, PatcherStateInterface& preset)
         {
             continue; // an entry of another kind leaves the parameter as it is
         }
-        switch (i)
-        {
-            case paramFluid: setFluid (value); break;
-            case paramStress: setStress (value); break;
-            case paramBleed: setBleed (value); break;
-            case paramSpike: setSpike (value); break;
-            case paramBend: setBend (value); break;
-            default: break;
-        }
+        setOwnParameter (*this, i, value);
     }
 }
 
