@@ -14,6 +14,19 @@ char* copyOfText (const char* text)
     platform->copyText (copy, text);
     return copy;
 }
+
+// What a move leaves in its source: nothing it would free or report again.
+void leaveEmptyAfterMove (DataRef& moved) noexcept
+{
+    moved.name = nullptr;
+    moved.file = nullptr;
+    moved.type = nullptr;
+    moved.data = nullptr;
+    moved.size = 0;
+    moved.requestedSize = 0;
+    moved.allocated = false;
+    moved.index = INVALID_INDEX;
+}
 } // namespace
 
 DataRef::DataRef (const char* referenceName)
@@ -29,14 +42,7 @@ DataRef::DataRef (DataRef&& other) noexcept
       requestedSize (other.requestedSize), data (other.data), touched (other.touched), allocated (other.allocated),
       wantsFill (false), internal (other.internal), index (other.index), dataType (other.dataType)
 {
-    other.name = nullptr;
-    other.file = nullptr;
-    other.type = nullptr;
-    other.data = nullptr;
-    other.size = 0;
-    other.requestedSize = 0;
-    other.allocated = false;
-    other.index = INVALID_INDEX;
+    leaveEmptyAfterMove (other);
 }
 
 DataRef& DataRef::operator= (DataRef&& other) noexcept
@@ -59,14 +65,7 @@ DataRef& DataRef::operator= (DataRef&& other) noexcept
     index = other.index;
     dataType = other.dataType;
 
-    other.name = nullptr;
-    other.file = nullptr;
-    other.type = nullptr;
-    other.data = nullptr;
-    other.size = 0;
-    other.requestedSize = 0;
-    other.allocated = false;
-    other.index = INVALID_INDEX;
+    leaveEmptyAfterMove (other);
     return *this;
 }
 
