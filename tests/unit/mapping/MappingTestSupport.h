@@ -11,6 +11,7 @@
 #include "patch/mapping/ORVSubpatcher_09.h"
 #include "patch/shell/Subpatchers.h"
 #include "patch/shell/orvpatch.h"
+#include "tests/support/PatchInEngine.h"
 
 #include <cmath>
 #include <memory>
@@ -51,28 +52,12 @@ public:
     std::vector<ORV::MessageEvent> messages;
 };
 
-struct PatchInEngine
+struct PatchInEngine : ORV::fakes::PatchInEngineBase<RecordingHandler>
 {
-    static constexpr ORV::Index blockSize = 64;
-
-    explicit PatchInEngine (double sampleRate = 44100.0)
+    explicit PatchInEngine (double sampleRate = 44100.0) : PatchInEngineBase (sampleRate)
     {
-        auto* created = new ORV::orvpatch();
-        patch = created;
-        core.installPatcher (ORV::PatcherPtr (created));
-        core.prepareToProcess (sampleRate, blockSize);
-        left.assign (blockSize, 0.0);
-        right.assign (blockSize, 0.0);
         block(); // start-up: the parameters' initial values, the mod wheel at 64
         handler.messages.clear();
-    }
-
-    void block (const ORV::MidiEventList& midi = {})
-    {
-        double* outputs[2] = { left.data(), right.data() };
-        core.process (nullptr, 0, outputs, 2, blockSize, &midi);
-        if (handler.attachedInterface != nullptr)
-            handler.attachedInterface->deliverPendingEvents();
     }
 
     // Posts an "allParams" list; it is delivered with the next block.
@@ -117,22 +102,11 @@ struct PatchInEngine
     void noteOn (std::uint8_t note, std::uint8_t velocity)
     {
         ORV::MidiEventList midi;
-        ORV::MidiEvent e;
-        e.time = core.getCurrentTime();
-        e.length = 3;
-        e.data[0] = 0x90;
-        e.data[1] = note;
-        e.data[2] = velocity;
-        midi.push_back (e);
+        midi.push_back (midiEvent (core.getCurrentTime(), 0x90, note, velocity));
         block (midi);
     }
 
     ORV::orvpatch::ORVSubpatcher_09& distributor() { return *patch->subpatcher_09; }
-
-    RecordingHandler handler;
-    ORV::CoreObject core { &handler };
-    ORV::orvpatch* patch = nullptr;
-    std::vector<double> left, right;
 };
 
 // Records every element operation the mapping runs, in order.

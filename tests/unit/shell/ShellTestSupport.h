@@ -11,6 +11,7 @@
 #include "patch/mapping/ORVSubpatcher_09.h"
 #include "patch/shell/Subpatchers.h"
 #include "patch/shell/orvpatch.h"
+#include "tests/support/PatchInEngine.h"
 
 #include <cmath>
 #include <memory>
@@ -233,51 +234,11 @@ public:
 };
 
 // The patch installed in the engine's core object, as the processor holds it.
-struct PatchInEngine
+struct PatchInEngine : ORV::fakes::PatchInEngineBase<RecordingHandler>
 {
-    static constexpr ORV::Index blockSize = 64;
-
-    explicit PatchInEngine (double sampleRate = 44100.0)
-    {
-        auto* created = new ORV::orvpatch();
-        patch = created;
-        core.installPatcher (ORV::PatcherPtr (created));
-        core.prepareToProcess (sampleRate, blockSize);
-        left.assign (blockSize, 0.0);
-        right.assign (blockSize, 0.0);
-    }
-
-    // One block with the given MIDI events; then the outgoing events are drained.
-    void block (const ORV::MidiEventList& midi = {})
-    {
-        double* outputs[2] = { left.data(), right.data() };
-        core.process (nullptr, 0, outputs, 2, blockSize, &midi);
-        drain();
-    }
-
-    void drain()
-    {
-        if (handler.attachedInterface != nullptr)
-            handler.attachedInterface->deliverPendingEvents();
-    }
-
-    static ORV::MidiEvent midiEvent (double time, std::uint8_t a, std::uint8_t b, std::uint8_t c)
-    {
-        ORV::MidiEvent e;
-        e.time = time;
-        e.length = 3;
-        e.data[0] = a;
-        e.data[1] = b;
-        e.data[2] = c;
-        return e;
-    }
+    explicit PatchInEngine (double sampleRate = 44100.0) : PatchInEngineBase (sampleRate) {}
 
     void postToPatch (ORV::MessageEvent message) { core.getParameterInterface()->scheduleEvent (std::move (message)); }
-
-    RecordingHandler handler;
-    ORV::CoreObject core { &handler };
-    ORV::orvpatch* patch = nullptr;
-    std::vector<double> left, right;
 };
 
 // Outgoing number messages with the given tag, object id 0.
