@@ -20,10 +20,12 @@ if(QUAVIR_SANITIZE)
     string(REPLACE ";" "," _quavir_san "${QUAVIR_SANITIZE}")
     add_compile_options(-fsanitize=${_quavir_san} -fno-omit-frame-pointer -fno-sanitize-recover=all -g)
     add_link_options(-fsanitize=${_quavir_san})
-    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "address" IN_LIST QUAVIR_SANITIZE)
         # One sanitizer runtime, shared: the plug-in module is a shared object
         # loaded by a sanitized host, and must use the host's runtime rather
-        # than leave its symbols unresolved or bring a second copy.
+        # than leave its symbols unresolved or bring a second copy. (The
+        # threaded tests load no module, and the shared ThreadSanitizer runtime
+        # does not start here, so that build keeps the static one.)
         add_link_options(-shared-libsan)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
                         OUTPUT_VARIABLE _quavir_clang_resources OUTPUT_STRIP_TRAILING_WHITESPACE)
