@@ -87,6 +87,22 @@ GraphTime OscillatorSubpatch::timeRecord() const
     return t;
 }
 
+void OscillatorSubpatch::runPartialPhasors (int first, const double* f, double* x, double* odd, double* even, int64_t n)
+{
+    signalScale (f, oddPartial, x, n);
+    runPhasor (first, x, odd, n);
+    signalScale (f, evenPartial, x, n);
+    runPhasor (first + 1, x, even, n);
+}
+
+void OscillatorSubpatch::runPartialOscillators (int first, const double* p, double* odd, double* even, int64_t n)
+{
+    signalAdd (odd, p, odd, n);
+    oscillators[first].perform (odd, odd, nullptr, n);
+    signalAdd (even, p, even, n);
+    oscillators[first + 1].perform (even, even, nullptr, n);
+}
+
 void OscillatorSubpatch::prepareToProcess (double newRate, int64_t newMaxBlockSize, bool force, double engineTime, GraphEvents* events)
 {
     if (newMaxBlockSize < 0)
@@ -223,31 +239,19 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
     if (number == 12)
     {
         // partials only
-        signalScale (f, oddPartial, x, m);
-        runPhasor (0, x, b, m);
-        signalScale (f, evenPartial, x, m);
-        runPhasor (1, x, c, m);
-        signalAdd (b, p, b, m);
-        oscillators[0].perform (b, b, nullptr, m);
-        signalAdd (c, p, c, m);
-        oscillators[1].perform (c, c, nullptr, m);
+        runPartialPhasors (0, f, x, b, c, m);
+        runPartialOscillators (0, p, b, c, m);
         morphWeight (s, m);
         signalMix (c, b, s, out[0], m);
     }
     else if (number == 10)
     {
         runPhasor (0, f, a, m);
-        signalScale (f, oddPartial, x, m);
-        runPhasor (1, x, b, m);
-        signalScale (f, evenPartial, x, m);
-        runPhasor (2, x, c, m);
+        runPartialPhasors (1, f, x, b, c, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
         signalAdd (a, y, y, m);
         oscillators[0].perform (y, y, nullptr, m);
-        signalAdd (b, p, b, m);
-        oscillators[1].perform (b, b, nullptr, m);
-        signalAdd (c, p, c, m);
-        oscillators[2].perform (c, c, nullptr, m);
+        runPartialOscillators (1, p, b, c, m);
         morphWeight (s, m);
         // outputs last: an output block may be one of the input blocks
         signalMix (c, b, s, out[0], m);
@@ -257,14 +261,8 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
     {
         signalScale (f, config->fundamentalFactor, x, m);   // twice the input frequency
         runPhasor (0, x, a, m);
-        signalScale (f, oddPartial, x, m);
-        runPhasor (1, x, b, m);
-        signalScale (f, evenPartial, x, m);
-        runPhasor (2, x, c, m);
-        signalAdd (b, p, b, m);
-        oscillators[1].perform (b, b, nullptr, m);
-        signalAdd (c, p, c, m);
-        oscillators[2].perform (c, c, nullptr, m);
+        runPartialPhasors (1, f, x, b, c, m);
+        runPartialOscillators (1, p, b, c, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
         signalAdd (a, y, y, m);
         oscillators[0].perform (y, a, nullptr, m);   // the fundamental oscillator

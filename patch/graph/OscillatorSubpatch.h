@@ -103,6 +103,10 @@ private:
     void resizeBuffers (int64_t newSize);
     void runPhasor (int index, const double* frequency, double* out, int64_t n);
     void morphWeight (double* s, int64_t n);
+    // The odd and the even partial's phasors (from `first` on) at the frequency f; x is scratch.
+    void runPartialPhasors (int first, const double* f, double* x, double* odd, double* even, int64_t n);
+    // The odd and the even partial's oscillators (from `first` on), each phase-modulated by p, in place.
+    void runPartialOscillators (int first, const double* p, double* odd, double* even, int64_t n);
     GraphTime timeRecord() const;
 
     const OscillatorSubpatchRow* config;
