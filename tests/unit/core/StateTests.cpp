@@ -352,3 +352,38 @@ TEST (State, aPendingUpdateDiesWithTheProcessor)
     pumpMessages();
     EXPECT_EQ (listener.calls, 0);
 }
+
+TEST (State, everyParameterIsSavedWithAValueEvenRightAfterAnEmptyState)
+{
+    ProcessorWithFake p;
+    load (*p, "");
+    const auto t = treeOf (chunkOf (*p));
+    int params = 0;
+    for (const auto& c : t)
+        if (c.hasType ("PARAM"))
+        {
+            ++params;
+            EXPECT_TRUE (c.hasProperty ("value")) << c["id"].toString();
+            EXPECT_TRUE (std::isfinite ((double) c["value"])) << c["id"].toString();
+        }
+    EXPECT_EQ (params, 9);
+
+    // ...so that saving what was loaded gives the same bytes back.
+    const auto first = chunkOf (*p);
+    p->setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (chunkOf (*p), first);
+}
+
+TEST (State, aProcessingInstructionInsideAnElementIsRefusedUnparsed)
+{
+    // The framework's parser never returns from this text.
+    ProcessorWithFake p;
+    p->spikeOverride = true;
+    const Snapshot before (p);
+    load (*p, "<VELDO_QUAVIR><?x version=\"1.0\"?>\r\n-");
+    EXPECT_TRUE (Snapshot (p) == before);
+
+    // In the prolog one is ordinary.
+    load (*p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELDO_QUAVIR SpikeOverride=\"0\"/>");
+    EXPECT_FALSE (p->spikeOverride);
+}
