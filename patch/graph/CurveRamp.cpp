@@ -1,4 +1,5 @@
 #include "patch/graph/CurveRamp.h"
+#include "patch/graph/RampSegments.h"
 
 #include <cmath>
 
@@ -23,14 +24,12 @@ CurveRamp::CurveRamp (const CurveRamp& other)
     : defaultTime (other.defaultTime), defaultCurve (other.defaultCurve), currentValue (other.currentValue),
       segmentSample (other.segmentSample), segmentStart (other.segmentStart), completionClockId (other.completionClockId)
 {
-    segments.reserve (other.segments.size() > reservedValues ? other.segments.size() : reservedValues);
-    segments.assign (other.segments.begin(), other.segments.end());
+    copySegments (segments, other.segments, reservedValues);
 }
 
 void CurveRamp::prepare()
 {
-    if (segments.capacity() < reservedValues)
-        segments.reserve (reservedValues);
+    reserveSegments (segments, reservedValues);
 }
 
 void CurveRamp::segmentShape (double c, double samples, double& gain, double& rate)
@@ -132,9 +131,7 @@ void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEve
             ns = 0.0;
             a = d;
             c0 = d;
-            segments.erase (segments.begin(), segments.begin() + 4);
-            if (segments.empty() && events != nullptr)
-                events->scheduleClockEventWithValue (completionClockId, time.endOfBlockTime(), 0.0);
+            finishFirstSegment (segments, 4, completionClockId, time, events);
         }
         else
         {

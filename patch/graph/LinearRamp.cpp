@@ -1,4 +1,5 @@
 #include "patch/graph/LinearRamp.h"
+#include "patch/graph/RampSegments.h"
 
 namespace ORV
 {
@@ -12,14 +13,12 @@ LinearRamp::LinearRamp (double initialValue, int32_t clockId)
 LinearRamp::LinearRamp (const LinearRamp& other)
     : defaultTime (other.defaultTime), currentValue (other.currentValue), completionClockId (other.completionClockId)
 {
-    segments.reserve (other.segments.size() > reservedValues ? other.segments.size() : reservedValues);
-    segments.assign (other.segments.begin(), other.segments.end());
+    copySegments (segments, other.segments, reservedValues);
 }
 
 void LinearRamp::prepare()
 {
-    if (segments.capacity() < reservedValues)
-        segments.reserve (reservedValues);
+    reserveSegments (segments, reservedValues);
 }
 
 void LinearRamp::setSegments (const double* v, size_t length, const GraphTime& time)
@@ -107,9 +106,7 @@ void LinearRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEv
         if (! (remaining > 0.0))
         {
             val = target;
-            segments.erase (segments.begin(), segments.begin() + 3);
-            if (segments.empty() && events != nullptr)
-                events->scheduleClockEventWithValue (completionClockId, time.endOfBlockTime(), 0.0);
+            finishFirstSegment (segments, 3, completionClockId, time, events);
         }
         else
         {
