@@ -100,6 +100,17 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
     return nullptr;
 }
 
+namespace
+{
+// A change as a host's automation makes it: inside a gesture, with notification.
+void setAsHost (juce::AudioProcessorParameter& param, float normalised)
+{
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (normalised);
+    param.endChangeGesture();
+}
+} // namespace
+
 bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value)
 {
     auto* param = findParameter (instance, name);
@@ -107,9 +118,18 @@ bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String
     if (param == nullptr)
         return false;
 
-    param->beginChangeGesture();
-    param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param->getValueForText (value)));
-    param->endChangeGesture();
+    setAsHost (*param, juce::jlimit (0.0f, 1.0f, param->getValueForText (value)));
+    return true;
+}
+
+bool setNormalisedParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
+{
+    auto* param = findParameter (instance, name);
+
+    if (param == nullptr)
+        return false;
+
+    setAsHost (*param, normalised);
     return true;
 }
 

@@ -32,6 +32,10 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 // plug-in's text conversion, with host notification. False when no such parameter.
 bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value);
 
+// Sets a parameter to a normalised value (0 to 1) as a host's automation does,
+// inside a gesture. False when no such parameter.
+bool setNormalisedParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalised);
+
 // A short phrase: a few notes of differing velocity and length over about two seconds.
 juce::MidiMessageSequence builtInPhrase();
 

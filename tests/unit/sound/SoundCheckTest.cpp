@@ -27,11 +27,7 @@ constexpr int edgesRefinedPerModel = 3;
 
 void setParameter (juce::AudioPluginInstance& instance, const char* name, float normalised)
 {
-    auto* p = quavirhost::findParameter (instance, name);
-    ASSERT_NE (p, nullptr) << name;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (normalised);
-    p->endChangeGesture();
+    ASSERT_TRUE (quavirhost::setNormalisedParameter (instance, name, normalised)) << name;
 }
 
 struct Note

@@ -76,11 +76,7 @@ double relativeDifference (const Rendered& a, const Rendered& b)
 
 void setParameter (juce::AudioPluginInstance& instance, const char* name, float normalised)
 {
-    auto* p = quavirhost::findParameter (instance, name);
-    ASSERT_NE (p, nullptr) << name;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (normalised);
-    p->endChangeGesture();
+    ASSERT_TRUE (quavirhost::setNormalisedParameter (instance, name, normalised)) << name;
 }
 
 // The host's state chunk with another model index. The chunk wraps the
