@@ -17,6 +17,7 @@ int xmlNestingDepth (const char* text, size_t numBytes, int limit)
 {
     int depth = 0, deepest = 0;
     size_t i = 0;
+    bool insideDocument = false;
 
     auto skipPast = [&] (const char* terminator) {
         const size_t len = std::strlen (terminator);
@@ -38,10 +39,13 @@ int xmlNestingDepth (const char* text, size_t numBytes, int limit)
             break;
 
         // A processing instruction inside an element, followed by text, sends
-        // the framework's parser round in an endless loop: only the prolog may have one.
+        // the framework's parser round in an endless loop: only the prolog may
+        // have one. Past the first element any "<?" at all counts, quoted or
+        // not, since the parser's idea of where a damaged attribute ends need
+        // not be ours (a state writes '<' in values as an entity).
         if (text[i] == '?')
         {
-            if (depth > 0)
+            if (insideDocument)
                 return limit + 1;
             skipPast ("?>");
             continue;
@@ -58,6 +62,14 @@ int xmlNestingDepth (const char* text, size_t numBytes, int limit)
         }
 
         // An opening tag: find its end outside quoted attribute values.
+        if (! insideDocument)  // the first element: look through all that follows, once
+        {
+            insideDocument = true;
+            for (size_t k = i; k + 1 < numBytes; ++k)
+                if (text[k] == '<' && text[k + 1] == '?')
+                    return limit + 1;
+        }
+
         char quote = 0;
         bool selfClosing = false;
         for (; i < numBytes; ++i)
