@@ -103,6 +103,13 @@ int xmlNestingDepth (const char* text, size_t numBytes, int limit)
     return deepest;
 }
 
+// The framework's strings take UTF-8 bytes as they come, and its XML parser
+// steps over a broken multi-byte sequence past the end of the text.
+bool isWholeUtf8 (const char* text, size_t numBytes)
+{
+    return numBytes == 0 || juce::CharPointer_UTF8::isValidString (text, (int) numBytes);
+}
+
 bool treeDeeperThan (const juce::ValueTree& t, int levelsLeft)
 {
     if (levelsLeft <= 0)
@@ -140,7 +147,7 @@ juce::ValueTree AudioPluginAudioProcessor::parseStateText (const char* utf8, siz
     if (numBytes > maxStateBytes || (numBytes > 0 && utf8 == nullptr))
         return {};
 
-    if (xmlNestingDepth (utf8, numBytes, maxStateDepth) > maxStateDepth)
+    if (xmlNestingDepth (utf8, numBytes, maxStateDepth) > maxStateDepth || ! isWholeUtf8 (utf8, numBytes))
         return {};
 
     const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
@@ -228,7 +235,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
 
     // Too large, too deep or unreadable: refused, and the current state stays.
     if (numBytes > maxStateBytes || (numBytes > 0 && text == nullptr)
-        || xmlNestingDepth (text, numBytes, maxStateDepth) > maxStateDepth)
+        || xmlNestingDepth (text, numBytes, maxStateDepth) > maxStateDepth || ! isWholeUtf8 (text, numBytes))
         return;
 
     // Text that does not parse applies as an empty tree: defaults, model and biases kept.

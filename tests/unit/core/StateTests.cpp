@@ -387,3 +387,15 @@ TEST (State, aProcessingInstructionInsideAnElementIsRefusedUnparsed)
     load (*p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELDO_QUAVIR SpikeOverride=\"0\"/>");
     EXPECT_FALSE (p->spikeOverride);
 }
+
+TEST (State, textThatIsNotWholeUtf8IsRefusedUnparsed)
+{
+    // The parser would step over the broken sequence and past the end of the text.
+    ProcessorWithFake p;
+    p->spikeOverride = true;
+    const Snapshot before (p);
+    const char broken[] = { '<', 'A', '>', '<', 'D', ' ', 'v', '=', '"', '1', '"', '?', (char) 0xc2, (char) 0xf2, (char) 0xf5, (char) 0xc9 };
+    p->setStateInformation (broken, (int) sizeof (broken));
+    EXPECT_TRUE (Snapshot (p) == before);
+    EXPECT_FALSE (AudioPluginAudioProcessor::parseStateText (broken, sizeof (broken)).isValid());
+}
