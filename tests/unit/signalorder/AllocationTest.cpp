@@ -5,6 +5,8 @@
 #include "EngineRig.h"
 #include "PatchRig.h"
 
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +15,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
-extern "C" void* __libc_memalign (std::size_t, std::size_t);
-extern "C" void __libc_free (void*);
 
 namespace
 {
@@ -42,52 +38,7 @@ struct Armed
 };
 } // namespace
 
-extern "C" void* malloc (std::size_t size)
-{
-    count();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (std::size_t count_, std::size_t size)
-{
-    count();
-    return __libc_calloc (count_, size);
-}
-
-extern "C" void* realloc (void* memory, std::size_t size)
-{
-    count();
-    return __libc_realloc (memory, size);
-}
-
-extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    count();
-    return __libc_memalign (alignment, size);
-}
-
-extern "C" int posix_memalign (void** memory, std::size_t alignment, std::size_t size)
-{
-    count();
-    *memory = __libc_memalign (alignment, size);
-    return *memory == nullptr ? ENOMEM : 0;
-}
-
-extern "C" void free (void* memory) { __libc_free (memory); }
-
-void* operator new (std::size_t size)
-{
-    if (void* p = malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { free (p); }
-void operator delete[] (void* p) noexcept { free (p); }
-void operator delete (void* p, std::size_t) noexcept { free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { free (p); }
+void quavirOnAllocation() { count(); }
 
 TEST (AudioThreadAllocation, TheCounterSeesAllocations)
 {
