@@ -128,6 +128,9 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 {
+    // The editor side refers to the processor: it goes while everything is whole.
+    editorHome.reset();
+
     // Nothing may run against half-destroyed members: no pending update, no callbacks.
     workPoller.stopTimer();
     cancelPendingUpdate();
@@ -249,6 +252,9 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
+    if (editorHome != nullptr)
+        return editorHome->createEditor (*this);
+
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

@@ -103,6 +103,17 @@ private:
     std::atomic<juce::uint32> sequence { 0 };
 };
 
+class AudioPluginAudioProcessor;
+
+// What the plug-in keeps beside each processor for its editors (the window
+// manager that outlives them, the editor factory). The processor owns it but
+// never looks into it, so core builds and tests without any GUI code.
+struct EditorHome
+{
+    virtual ~EditorHome() = default;
+    virtual juce::AudioProcessorEditor* createEditor (AudioPluginAudioProcessor&) = 0;
+};
+
 //==============================================================================
 class AudioPluginAudioProcessor : public juce::AudioProcessor,
                                   public juce::AudioProcessorParameter::Listener,
@@ -214,6 +225,11 @@ public:
     //==============================================================================
     SoundEngine* getSoundEngine() const noexcept { return orvObject.get(); }
 
+    // Installed once, where the plug-in is assembled; without one the editor is
+    // JUCE's generic list of parameters. Message thread.
+    void setEditorHome (std::unique_ptr<EditorHome> home) { editorHome = std::move (home); }
+    EditorHome* getEditorHome() const noexcept { return editorHome.get(); }
+
     juce::RangedAudioParameter* getParameterById (const juce::Identifier& id) const;
 
     // The undo manager comes first: the parameter state that uses it is built after it.
@@ -254,6 +270,7 @@ private:
     void sendStateToListeners (bool stress, bool spike, bool bleed, int model);
 
     std::unique_ptr<SoundEngine> orvObject;
+    std::unique_ptr<EditorHome> editorHome;
 
     // Guards the list computation's inputs and stages below. Held only for one
     // computation, which neither allocates nor blocks.
