@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+
+// The program-wide store of the settings that belong to neither a preset nor the
+// host's state: one "SETTINGS" tree kept in "settings.xml" in the user data
+// folder. Whoever needs it takes a holder (juce::SharedResourcePointer<SharedSettings>):
+// the first holder loads the file, the last one lets the store go.
+//
+// The file is written when a setting changes, not whenever a holder goes: the
+// visualiser keeps a holder for its whole life and must never touch the disk
+// from its render thread. A store that found no usable file writes one when it
+// goes, so the file exists after the first use.
+class SharedSettings : private juce::ValueTree::Listener
+{
+public:
+    SharedSettings();
+    ~SharedSettings() override;
+
+    // getUserDataFolder() / "settings.xml".
+    static juce::File getFile();
+
+    // Writes the tree as XML beside the file first, then replaces it; failures are silent.
+    void save();
+
+    // "showCrosshair", readable on any thread (the render thread reads it every frame).
+    // A missing property reads false.
+    bool getShowCrosshair() const noexcept { return showCrosshair.load (std::memory_order_relaxed); }
+
+    // Message thread: sets "showCrosshair" and writes the file at once.
+    void setShowCrosshair (bool shouldShow);
+
+    // The tree itself. A store that could not load its file shares the
+    // program-wide default tree rather than copying it. Change it on the
+    // message thread only; every property change is written to the file.
+    juce::ValueTree settings;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void mirror() noexcept;
+
+    std::atomic<bool> showCrosshair { false };
+    bool needsSave = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SharedSettings)
+};
