@@ -469,3 +469,36 @@ TEST (WindowCredits, NamesAreTrimmedShuffledAndJoined)
         differs = WindowCredits::shuffleNames (" Ann ,Bo,  Cy  , Di,Ed,Flo,Gus,Hal,Ivy,Jo ") != once;
     EXPECT_TRUE (differs);
 }
+
+TEST_F (PresetFixture, TheSelectorAndItsFileOutliveTheEditor)
+{
+    saveThroughWindows ("kept");
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (folders.user.getChildFile ("kept.preset"));
+
+    // The editor goes, with a window open: the window closes with it.
+    click (manager->settingsButton);
+    juce::Component::SafePointer<Window> window (manager->currentWindow.get());
+    manager->showWindow (WindowManager::none);
+    editor.removeAllChildren();
+    editor.removeFromDesktop();
+    pump();
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_EQ (manager->contrast.getParentComponent(), nullptr);
+
+    // A new editor takes the same selector, still on its file.
+    StandInEditor second;
+    second.setBounds (50, 50, 768, 624);
+    second.addToDesktop (0);
+    second.setVisible (true);
+    second.addAndMakeVisible (selector);
+    second.addAndMakeVisible (manager->settingsButton);
+    manager->attachEditor (&second, &side);
+    EXPECT_EQ (selector.browseButton.text, "kept");
+    click (manager->settingsButton);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
+    EXPECT_EQ (screenOf (*manager->currentWindow) - screenOf (second), juce::Point<int> (256, 152));
+    manager->showWindow (WindowManager::none);
+    second.removeAllChildren();
+    second.removeFromDesktop();
+}
