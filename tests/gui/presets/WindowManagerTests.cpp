@@ -444,9 +444,22 @@ TEST_F (PresetFixture, SettingsAndCreditsWindows)
     ASSERT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
     EXPECT_NE (manager->currentWindow.get(), settings) << "a fresh settings window";
 
-    click (dynamic_cast<WindowSettings*> (manager->currentWindow.get())->closeButton);
+    // Closing lets go of "Bend" at once: the window itself is deleted later,
+    // when the processor may already be gone.
+    auto* fresh = dynamic_cast<WindowSettings*> (manager->currentWindow.get());
+    juce::Component::SafePointer<WindowSettings> closing (fresh);
+    click (fresh->closeButton);
     EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    ASSERT_NE (closing.getComponent(), nullptr);
+    if (auto* bend = processor.apvts.getParameter ("Bend"))
+    {
+        const double shown = closing->pitchBendSlider.getValue();
+        EXPECT_EQ (shown, 3.0);
+        bend->setValueNotifyingHost (bend->convertTo0to1 (11.0f));
+        EXPECT_EQ (closing->pitchBendSlider.getValue(), shown) << "no longer bound";
+    }
     pump();
+    EXPECT_EQ (closing.getComponent(), nullptr);
     opener = realOpener;
 }
 
