@@ -515,3 +515,23 @@ TEST_F (PresetFixture, TheSelectorAndItsFileOutliveTheEditor)
     second.removeAllChildren();
     second.removeFromDesktop();
 }
+
+TEST (FactoryPresets, AFolderThatCannotBeCreatedReadsAsEmpty)
+{
+    TemporaryDataFolders folders;
+    // Nobody, root included, can create a folder here.
+    setDataFolderRootsForTesting (folders.root.getChildFile ("user"), juce::File ("/proc/quavir-no-such-place"));
+    WindowManager manager;
+    auto& selector = manager.presetSelector;
+    ASSERT_FALSE (selector.roots[0].exists());
+    EXPECT_EQ (selector.browseButton.text, "select preset");
+
+    selector.selectNextPreset();
+    selector.selectPreviousPreset();
+    EXPECT_EQ (selector.getCurrentFile(), selector.roots[0]);
+
+    selector.openBrowser();
+    ASSERT_NE (selector.getBrowser(), nullptr);
+    EXPECT_TRUE (selector.getBrowser()->columns[1]->items.empty());
+    EXPECT_EQ (selector.getBrowser()->columns[0]->items.size(), 2u);
+}
