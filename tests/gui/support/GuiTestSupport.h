@@ -1,0 +1,78 @@
+#pragma once
+
+// What the GUI tests share: real mouse events delivered through a component's
+// window, a message loop pumped until deferred work has run, and pixel probes.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace guitest
+{
+// Runs queued messages (async calls, deferred deletions, repaints).
+inline void pump (int milliseconds = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Sends one mouse event through the top-level window of a component, as the
+// window system would: hit testing, enter and exit and drag tracking all run.
+inline void mouseEvent (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+{
+    auto* top = target.getTopLevelComponent();
+    auto* peer = top->getPeer();
+    ASSERT_NE (peer, nullptr) << "the component must be on the desktop";
+    const auto inTop = top->getLocalPoint (&target, local).toFloat();
+    static juce::int64 time = 1000;
+    time += 50;
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inTop, mods,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, time);
+}
+
+inline void moveTo (juce::Component& c, juce::Point<int> local) { mouseEvent (c, local, {}); }
+
+inline void press (juce::Component& c, juce::Point<int> local)
+{
+    mouseEvent (c, local, {});
+    mouseEvent (c, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+}
+
+inline void release (juce::Component& c, juce::Point<int> local) { mouseEvent (c, local, {}); }
+
+// A click in the middle of a component (or at a point of it).
+inline void click (juce::Component& c) { press (c, c.getLocalBounds().getCentre()); release (c, c.getLocalBounds().getCentre()); }
+inline void click (juce::Component& c, juce::Point<int> local) { press (c, local); release (c, local); }
+
+inline juce::Colour pixel (juce::Component& c, int x, int y)
+{
+    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    return image.getPixelAt (x, y);
+}
+
+// Puts a component on the desktop as a plain window, so it has a peer.
+struct OnDesktop
+{
+    explicit OnDesktop (juce::Component& c, juce::Rectangle<int> bounds) : comp (c)
+    {
+        comp.setBounds (bounds);
+        comp.addToDesktop (0);
+        comp.setVisible (true);
+    }
+    ~OnDesktop() { comp.removeFromDesktop(); }
+    juce::Component& comp;
+};
+
+// Where a test may keep a snapshot to look at.
+inline void saveSnapshot (juce::Component& c, const juce::String& name)
+{
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("QUAVIR_SNAPSHOT_DIR", {}); dir.isNotEmpty())
+    {
+        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        juce::File file = juce::File (dir).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+} // namespace guitest
