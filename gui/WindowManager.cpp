@@ -25,6 +25,8 @@ void WindowManager::showWindow (WindowId id)
 {
     // Requests come from the windows' own buttons: the window that asks goes
     // out of sight now and is deleted after its action has returned.
+    if (currentWindow != nullptr)
+        currentWindow->windowClosing();
     deleteSoon (currentWindow);
     currentWindowId = id;
 

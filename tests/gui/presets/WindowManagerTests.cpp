@@ -444,9 +444,22 @@ TEST_F (PresetFixture, SettingsAndCreditsWindows)
     ASSERT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
     EXPECT_NE (manager->currentWindow.get(), settings) << "a fresh settings window";
 
-    click (dynamic_cast<WindowSettings*> (manager->currentWindow.get())->closeButton);
+    // Closing lets go of "Bend" at once: the window itself is deleted later,
+    // when the processor may already be gone.
+    auto* fresh = dynamic_cast<WindowSettings*> (manager->currentWindow.get());
+    juce::Component::SafePointer<WindowSettings> closing (fresh);
+    click (fresh->closeButton);
     EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    ASSERT_NE (closing.getComponent(), nullptr);
+    if (auto* bend = processor.apvts.getParameter ("Bend"))
+    {
+        const double shown = closing->pitchBendSlider.getValue();
+        EXPECT_EQ (shown, 3.0);
+        bend->setValueNotifyingHost (bend->convertTo0to1 (11.0f));
+        EXPECT_EQ (closing->pitchBendSlider.getValue(), shown) << "no longer bound";
+    }
     pump();
+    EXPECT_EQ (closing.getComponent(), nullptr);
     opener = realOpener;
 }
 
@@ -468,4 +481,57 @@ TEST (WindowCredits, NamesAreTrimmedShuffledAndJoined)
     for (int i = 0; i < 5 && ! differs; ++i)
         differs = WindowCredits::shuffleNames (" Ann ,Bo,  Cy  , Di,Ed,Flo,Gus,Hal,Ivy,Jo ") != once;
     EXPECT_TRUE (differs);
+}
+
+TEST_F (PresetFixture, TheSelectorAndItsFileOutliveTheEditor)
+{
+    saveThroughWindows ("kept");
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (folders.user.getChildFile ("kept.preset"));
+
+    // The editor goes, with a window open: the window closes with it.
+    click (manager->settingsButton);
+    juce::Component::SafePointer<Window> window (manager->currentWindow.get());
+    manager->showWindow (WindowManager::none);
+    editor.removeAllChildren();
+    editor.removeFromDesktop();
+    pump();
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_EQ (manager->contrast.getParentComponent(), nullptr);
+
+    // A new editor takes the same selector, still on its file.
+    StandInEditor second;
+    second.setBounds (50, 50, 768, 624);
+    second.addToDesktop (0);
+    second.setVisible (true);
+    second.addAndMakeVisible (selector);
+    second.addAndMakeVisible (manager->settingsButton);
+    manager->attachEditor (&second, &side);
+    EXPECT_EQ (selector.browseButton.text, "kept");
+    click (manager->settingsButton);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
+    EXPECT_EQ (screenOf (*manager->currentWindow) - screenOf (second), juce::Point<int> (256, 152));
+    manager->showWindow (WindowManager::none);
+    second.removeAllChildren();
+    second.removeFromDesktop();
+}
+
+TEST (FactoryPresets, AFolderThatCannotBeCreatedReadsAsEmpty)
+{
+    TemporaryDataFolders folders;
+    // Nobody, root included, can create a folder here.
+    setDataFolderRootsForTesting (folders.root.getChildFile ("user"), juce::File ("/proc/quavir-no-such-place"));
+    WindowManager manager;
+    auto& selector = manager.presetSelector;
+    ASSERT_FALSE (selector.roots[0].exists());
+    EXPECT_EQ (selector.browseButton.text, "select preset");
+
+    selector.selectNextPreset();
+    selector.selectPreviousPreset();
+    EXPECT_EQ (selector.getCurrentFile(), selector.roots[0]);
+
+    selector.openBrowser();
+    ASSERT_NE (selector.getBrowser(), nullptr);
+    EXPECT_TRUE (selector.getBrowser()->columns[1]->items.empty());
+    EXPECT_EQ (selector.getBrowser()->columns[0]->items.size(), 2u);
 }
