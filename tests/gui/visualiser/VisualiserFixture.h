@@ -100,13 +100,13 @@ struct GLWindow
 // The renderer as the editor places it: 576 x 575 on a window of its own.
 struct RendererOnWindow : OGL_RENDERER::Listener
 {
-    RendererOnWindow()
+    explicit RendererOnWindow (int width = 576, int height = 575)
     {
         renderer = std::make_unique<OGL_RENDERER> (processor, this);
         window.setOpaque (true);
-        window.setSize (576, 575);
+        window.setSize (width, height);
         window.addAndMakeVisible (*renderer);
-        renderer->setBounds (0, 0, 576, 575);
+        renderer->setBounds (0, 0, width, height);
         window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window.setVisible (true);
     }
