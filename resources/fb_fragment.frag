@@ -67,10 +67,10 @@ void main()
     vec2 uv = vUv;
     float t = seconds();
     vec2 p = centred (uv);
-    float n = fbm (uv * 0.7 + vec2 (t * 0.01, t * 0.007));
+    float n = fbm (uv * 0.7 + vec2 (t, t * 0.7) * (0.01 + 0.03 * mod_wheel));
     vec3 base = mix (vec3 (0.894, 0.906, 0.933), vec3 (0.72, 0.78, 0.9), n * 0.6);
     float d = length (p - centredPad());
-    float halo = exp (-d * d * (18.0 - 10.0 * level())) * (0.25 + 0.75 * level());
+    float halo = exp (-d * d * (18.0 - 10.0 * level() - 4.0 * velocity)) * (0.25 + 0.75 * level());
     vec3 tint = hsv (pitchClass(), 0.45, 1.0);
     vec3 colour = mix (base, tint, halo * 0.7);
     vec3 before = previous (uv).rgb;

@@ -67,7 +67,7 @@ void main()
     vec2 uv = vUv;
     float t = seconds();
     float grain = 0.6 + 1.2 * padNow().x + 0.5 * P (126);
-    vec2 q = uv * grain + vec2 (0.0, padNow().y * 0.3);
+    vec2 q = uv * grain + vec2 (t * 0.004, padNow().y * 0.3);
     float d = tex (q).b;
     vec2 e = vec2 (1.0 / 256.0, 0.0);
     float edge = smoothstep (0.5 + 0.3 * mod_wheel, 0.0, abs (tex (q + e).b - tex (q - e.yx).b) * 40.0 + (d - 0.1) * 0.3);

@@ -67,7 +67,7 @@ void main()
     vec2 uv = vUv;
     float t = seconds();
     vec2 current = vec2 (fbm (uv * 0.7 + vec2 (0.0, t * 0.02)) - 0.5, fbm (uv * 0.7 + vec2 (7.1, t * 0.02)) - 0.45);
-    current *= 0.003 + 0.006 * mod_wheel;
+    current *= 0.002 + 0.006 * mod_wheel + 0.003 * P (184);
     vec3 trail = previous (uv - current).rgb;
     trail = max (trail * 0.992 - vec3 (0.0025), 0.0);
     vec2 d = (uv - padNow()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);

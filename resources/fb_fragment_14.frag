@@ -68,7 +68,7 @@ void main()
     float t = seconds();
     float wind = (padNow().x - padBefore().x) * 40.0 + (padNow().x - 0.5) * 0.3;
     vec2 q = vec2 (uv.x - wind * uv.y * 0.4, uv.y);
-    float rise = t * (0.25 + 0.3 * mod_wheel);
+    float rise = t * (0.2 + 0.3 * mod_wheel + 0.2 * P (183));
     float turbulence = fbm (vec2 (q.x * 1.6, q.y * 0.9 - rise)) + 0.5 * tex (vec2 (q.x * 3.0, q.y * 1.5 - rise * 1.7)).g;
     float height = 0.25 + 0.45 * level() * (0.6 + 0.6 * velocity) + 0.25 * exp (-pow ((uv.x - padNow().x) * 3.0, 2.0)) * padNow().y;
     float flame = clamp ((height - q.y) / max (height, 0.05) * 1.6 + turbulence - 0.9, 0.0, 1.0);

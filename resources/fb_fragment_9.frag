@@ -65,7 +65,7 @@ vec4 previous (vec2 uv) { return texture (textureBuffer, uv); }
 void main()
 {
     vec2 uv = vUv;
-    float t = seconds() * (0.5 + mod_wheel);
+    float t = seconds() * (0.5 + mod_wheel + P (183));
     vec3 colour = mix (vec3 (0.01, 0.02, 0.06), vec3 (0.04, 0.08, 0.18), uv.y);
     for (int i = 0; i < 3; ++i)
     {
@@ -73,7 +73,7 @@ void main()
         float sway = fbm (vec2 (uv.x * 0.6 + fi * 0.37, t * 0.05 + fi)) - 0.5;
         float baseLine = 0.35 + 0.3 * padNow().y + sway * 0.5 + fi * 0.06;
         float above = uv.y - baseLine;
-        float rays = tex (vec2 (uv.x * 1.5 + sway + fi * 0.21, t * 0.02)).b;
+        float rays = tex (vec2 (uv.x * (1.0 + P (126)) + sway + fi * 0.21, t * 0.02)).b;
         float curtain = smoothstep (-0.02, 0.0, above) * exp (-max (above, 0.0) * (5.0 - 2.0 * level()));
         curtain *= 0.35 + 0.65 * rays;
         curtain *= exp (-pow ((uv.x - padNow().x) * 1.8, 2.0)) * 0.8 + 0.2;

@@ -367,10 +367,10 @@ void main()
     vec2 uv = vUv;
     float t = seconds();
     vec2 p = centred (uv);
-    float n = fbm (uv * 0.7 + vec2 (t * 0.01, t * 0.007));
+    float n = fbm (uv * 0.7 + vec2 (t, t * 0.7) * (0.01 + 0.03 * mod_wheel));
     vec3 base = mix (vec3 (0.894, 0.906, 0.933), vec3 (0.72, 0.78, 0.9), n * 0.6);
     float d = length (p - centredPad());
-    float halo = exp (-d * d * (18.0 - 10.0 * level())) * (0.25 + 0.75 * level());
+    float halo = exp (-d * d * (18.0 - 10.0 * level() - 4.0 * velocity)) * (0.25 + 0.75 * level());
     vec3 tint = hsv (pitchClass(), 0.45, 1.0);
     vec3 colour = mix (base, tint, halo * 0.7);
     vec3 before = previous (uv).rgb;
@@ -696,7 +696,7 @@ visual("Auranox", True, ("fibres", 0), """
 void main()
 {
     vec2 uv = vUv;
-    float t = seconds() * (0.5 + mod_wheel);
+    float t = seconds() * (0.5 + mod_wheel + P (183));
     vec3 colour = mix (vec3 (0.01, 0.02, 0.06), vec3 (0.04, 0.08, 0.18), uv.y);
     for (int i = 0; i < 3; ++i)
     {
@@ -704,7 +704,7 @@ void main()
         float sway = fbm (vec2 (uv.x * 0.6 + fi * 0.37, t * 0.05 + fi)) - 0.5;
         float baseLine = 0.35 + 0.3 * padNow().y + sway * 0.5 + fi * 0.06;
         float above = uv.y - baseLine;
-        float rays = tex (vec2 (uv.x * 1.5 + sway + fi * 0.21, t * 0.02)).b;
+        float rays = tex (vec2 (uv.x * (1.0 + P (126)) + sway + fi * 0.21, t * 0.02)).b;
         float curtain = smoothstep (-0.02, 0.0, above) * exp (-max (above, 0.0) * (5.0 - 2.0 * level()));
         curtain *= 0.35 + 0.65 * rays;
         curtain *= exp (-pow ((uv.x - padNow().x) * 1.8, 2.0)) * 0.8 + 0.2;
@@ -737,7 +737,7 @@ void main()
     vec2 uv = vUv;
     float t = seconds();
     float grain = 0.6 + 1.2 * padNow().x + 0.5 * P (126);
-    vec2 q = uv * grain + vec2 (0.0, padNow().y * 0.3);
+    vec2 q = uv * grain + vec2 (t * 0.004, padNow().y * 0.3);
     float d = tex (q).b;
     vec2 e = vec2 (1.0 / 256.0, 0.0);
     float edge = smoothstep (0.5 + 0.3 * mod_wheel, 0.0, abs (tex (q + e).b - tex (q - e.yx).b) * 40.0 + (d - 0.1) * 0.3);
@@ -769,7 +769,7 @@ void main()
     vec2 uv = vUv;
     float t = seconds();
     vec2 current = vec2 (fbm (uv * 0.7 + vec2 (0.0, t * 0.02)) - 0.5, fbm (uv * 0.7 + vec2 (7.1, t * 0.02)) - 0.45);
-    current *= 0.003 + 0.006 * mod_wheel;
+    current *= 0.002 + 0.006 * mod_wheel + 0.003 * P (184);
     vec3 trail = previous (uv - current).rgb;
     trail = max (trail * 0.992 - vec3 (0.0025), 0.0);
     vec2 d = (uv - padNow()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
@@ -884,7 +884,7 @@ void main()
     float t = seconds();
     float wind = (padNow().x - padBefore().x) * 40.0 + (padNow().x - 0.5) * 0.3;
     vec2 q = vec2 (uv.x - wind * uv.y * 0.4, uv.y);
-    float rise = t * (0.25 + 0.3 * mod_wheel);
+    float rise = t * (0.2 + 0.3 * mod_wheel + 0.2 * P (183));
     float turbulence = fbm (vec2 (q.x * 1.6, q.y * 0.9 - rise)) + 0.5 * tex (vec2 (q.x * 3.0, q.y * 1.5 - rise * 1.7)).g;
     float height = 0.25 + 0.45 * level() * (0.6 + 0.6 * velocity) + 0.25 * exp (-pow ((uv.x - padNow().x) * 3.0, 2.0)) * padNow().y;
     float flame = clamp ((height - q.y) / max (height, 0.05) * 1.6 + turbulence - 0.9, 0.0, 1.0);
