@@ -282,3 +282,76 @@ TEST_F (Renderer, aLoadedStateSwitchesTheVisualOnTheMessageThread)
     ASSERT_TRUE (pumpUntil ([&] { return ! renderer().getClearOnSwap(); }, 5000));
     EXPECT_TRUE (renderer().getSceneTree().isEquivalentTo (loadModelVisual (10).sceneTree));
 }
+
+namespace
+{
+// What a played note changes, against what the same number of quiet frames changes.
+struct Response
+{
+    int colours = 0;
+    double quiet = 0.0, played = 0.0, drift = 0.0;
+};
+
+Response respond (int bundle)
+{
+    RendererOnWindow view (192, 192);
+    auto& r = *view.renderer;
+    r.applyModelVisual (bundle < 0 ? loadDefaultVisual() : loadModelVisual (bundle));
+    r.fpsChanged (0);  // the test ticks
+
+    auto step = [&] (int ticks) {
+        for (int i = 0; i < ticks; ++i)
+            r.timerCallback();
+        return view.nextFrame();
+    };
+    auto send = [&] (int outport, double v) {
+        ORV::MessageEvent e;
+        e.tag = OGL_RENDERER::outportTags[outport];
+        e.number = v;
+        r.handleMessage (e);
+    };
+
+    view.processor.getParameterById (IDs::MatterX)->setValueNotifyingHost (0.3f);
+    view.processor.getParameterById (IDs::MatterY)->setValueNotifyingHost (0.6f);
+    send (OGL_RENDERER::note, 48.0 / 127.0);
+    send (OGL_RENDERER::velocity, 0.0);
+
+    for (int i = 0; i < 8; ++i)  // the feedback history starts without contents: let it settle
+        step (1);
+    const auto a = step (1);
+    step (1);
+    const auto c = step (1);
+
+    // A note: its number and velocity, the level and the analysis values rise.
+    send (OGL_RENDERER::note, 67.0 / 127.0);
+    send (OGL_RENDERER::velocity, 1.0);
+    for (auto o : { OGL_RENDERER::hfRms, OGL_RENDERER::lfRms, OGL_RENDERER::feedbackA, OGL_RENDERER::feedbackB })
+        send (o, 0.8);
+    view.level = 0.3f;
+    step (1);
+    const auto d = step (1);
+    const auto e = step (20);
+
+    Response out;
+    out.colours = distinctColours (e);
+    out.quiet = meanDifference (a, c);
+    out.played = meanDifference (c, d);
+    out.drift = maxDifference (d, e);
+    return out;
+}
+} // namespace
+
+TEST (Visuals, eachDrawsAPictureThatMovesAndAnswersANote)
+{
+    TemporaryFolders folders;
+
+    for (int bundle = -1; bundle < 16; ++bundle)
+    {
+        const auto r = respond (bundle);
+        SCOPED_TRACE ("bundle " + std::to_string (bundle) + ": colours " + std::to_string (r.colours) + ", quiet "
+                      + std::to_string (r.quiet) + ", played " + std::to_string (r.played) + ", drift " + std::to_string (r.drift));
+        EXPECT_GE (r.colours, 12);                            // a picture, not a flat colour
+        EXPECT_GE (r.drift, 6.0);                             // it moves from frame to frame
+        EXPECT_GT (r.played, std::max (3.0 * r.quiet, 0.5));  // and a note moves it far more than two quiet frames
+    }
+}

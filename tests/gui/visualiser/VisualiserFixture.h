@@ -175,4 +175,20 @@ inline double meanDifference (const juce::Image& a, const juce::Image& b)
         }
     return sum / n;
 }
+// The largest difference of one channel of one pixel between two pictures of one size.
+inline int maxDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || ! a.isValid())
+        return -1;
+
+    int most = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            most = std::max ({ most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                               std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return most;
+}
 } // namespace vistest
