@@ -92,7 +92,8 @@ void PresetBrowser::navigateTo (juce::File target)
 
     // The chain of (folder, marked entry) pairs from the outermost inwards.
     std::vector<std::pair<juce::File, juce::File>> chain;
-    const bool targetIsFolder = target.isDirectory();
+    // A root that could not be created (no permission) still reads as a folder, an empty one.
+    const bool targetIsFolder = target.isDirectory() || isRoot (target);
     chain.emplace_back (targetIsFolder ? target : target.getParentDirectory(), targetIsFolder ? juce::File() : target);
 
     auto f = targetIsFolder ? target : target.getParentDirectory();

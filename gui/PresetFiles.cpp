@@ -3,7 +3,10 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 juce::String presetText (const juce::ValueTree& state)
 {
@@ -11,6 +14,34 @@ juce::String presetText (const juce::ValueTree& state)
         return xml->toString();  // JUCE's default format: declaration, CR LF, lines wrapped at 60
     return {};
 }
+
+namespace
+{
+// Writes every byte and makes it durable before the rename that publishes it.
+// A short write (a full disk, a size limit) is a failure, not a shorter file.
+bool writeWholeFile (const juce::File& file, const char* data, size_t size)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+    while (ok && size > 0)
+    {
+        const auto n = ::write (fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+        {
+            data += n;
+            size -= (size_t) n;
+        }
+    }
+    ok = ok && ::fsync (fd) == 0;
+    return (::close (fd) == 0) && ok;
+}
+} // namespace
 
 juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& target)
 {
@@ -29,16 +60,7 @@ juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& tar
     while (partial.exists());
 
     const auto text = presetText (state);
-    bool written = false;
-    {
-        juce::FileOutputStream out (partial);
-        if (out.openedOk())
-        {
-            written = out.writeText (text, false, false, nullptr);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
+    const bool written = writeWholeFile (partial, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     // rename() replaces the target in one step, or leaves it untouched.
     if (written && std::rename (partial.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
@@ -86,12 +108,12 @@ PresetName checkPresetName (const juce::String& typed)
     if (name.isEmpty())
         result.problem = "Please enter a name.";
     else if (name.length() > maxPresetNameLength)
-        result.problem = "The name is too long (at most " + juce::String (maxPresetNameLength) + " characters).";
+        result.problem = "At most " + juce::String (maxPresetNameLength) + " characters, please.";
     else if (name.startsWithChar ('.') || name.startsWithChar ('~'))
         result.problem = "A name cannot start with . or ~";
     else if (control || name.containsAnyOf ("/\\") || name.contains ("..")
              || juce::File::createLegalFileName (name) != name)
-        result.problem = "A name cannot hold / \\ : * ? \" < > | # @ , ; ^ or ..";
+        result.problem = "That name cannot be a file name.";
     return result;
 }
 

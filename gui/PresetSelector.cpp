@@ -49,14 +49,19 @@ void PresetSelector::setCurrentFile (juce::File file, bool dontNavigateBrowser, 
     if (browser != nullptr && ! dontNavigateBrowser)
         browser->navigateTo (currentFile);
 
-    if (reportChoice && ! currentFile.isDirectory() && listener != nullptr)
+    if (reportChoice && ! isFolder (currentFile) && listener != nullptr)
         listener->presetChosen (this, currentFile);
 }
 
 void PresetSelector::updateText()
 {
-    const bool none = currentFile.getFullPathName().isEmpty() || currentFile.isDirectory();
+    const bool none = currentFile.getFullPathName().isEmpty() || isFolder (currentFile);
     browseButton.setName (prefix + (none ? juce::String ("select preset") : presetDisplayName (currentFile)));
+}
+
+bool PresetSelector::isFolder (const juce::File& f) const
+{
+    return f.isDirectory() || roots.contains (f);
 }
 
 juce::File PresetSelector::getRootFolder() const
@@ -131,5 +136,5 @@ void PresetSelector::requestSave()
 {
     if (listener == nullptr)
         return;
-    listener->saveRequested (this, currentFile.isDirectory() ? currentFile : currentFile.getParentDirectory());
+    listener->saveRequested (this, isFolder (currentFile) ? currentFile : currentFile.getParentDirectory());
 }

@@ -52,6 +52,8 @@ public:
 
 private:
     void step (int direction);
+    // A folder, or a root that could not be created and so reads as an empty folder.
+    bool isFolder (const juce::File&) const;
     void closeBrowser (bool confirmed);
     void discardBrowser();
 

@@ -19,6 +19,11 @@ public:
 
     void parentHierarchyChanged() override;
 
+    // Told when the window manager lets the window go. Its deletion waits for
+    // the click that asked for it to return, by which time the processor may be
+    // gone: anything bound to the processor is let go here.
+    virtual void windowClosing() {}
+
     // A short line telling the user why the window stays open (a refused name,
     // a failed save); the window draws it in place of its prompt.
     void showProblem (const juce::String& message);

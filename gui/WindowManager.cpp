@@ -25,6 +25,8 @@ void WindowManager::showWindow (WindowId id)
 {
     // Requests come from the windows' own buttons: the window that asks goes
     // out of sight now and is deleted after its action has returned.
+    if (currentWindow != nullptr)
+        currentWindow->windowClosing();
     deleteSoon (currentWindow);
     currentWindowId = id;
 
@@ -96,11 +98,12 @@ void WindowManager::browserCancelled (PresetSelector* selector, bool&)
         return;
 
     // The snapshot holds the edits made before browsing: it is what cancelling
-    // returns to. The selector goes back to its file without loading it, which
-    // would replace those edits with the stored preset.
+    // returns to. The selector goes back to its file without loading it (nor
+    // letting the browser, which goes now, report it), which would replace
+    // those edits with the stored preset.
     if (restoreState.has_value() && listener != nullptr)
         listener->applyState (*restoreState);
-    presetSelector.setCurrentFile (restorePath, false, false);
+    presetSelector.setCurrentFile (restorePath, true, false);
     showWindow (none);
 }
 

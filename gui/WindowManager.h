@@ -44,8 +44,8 @@ public:
     void showWindow (WindowId id);
 
     // What a user is told when a save goes wrong; the window stays open.
-    static constexpr const char* saveFailedMessage = "Saving failed. Nothing was changed.";
-    static constexpr const char* folderNamedLikePresetMessage = "A folder has that name. Please choose another.";
+    static constexpr const char* saveFailedMessage = "Saving failed; nothing changed.";
+    static constexpr const char* folderNamedLikePresetMessage = "A folder has that name.";
 
     WindowId currentWindowId = none;
     Listener* listener = nullptr;

@@ -76,6 +76,11 @@ WindowSettings::~WindowSettings()
     pitchBendAttachment.reset();
 }
 
+void WindowSettings::windowClosing()
+{
+    pitchBendAttachment.reset();
+}
+
 void WindowSettings::setCrosshairShown (bool shown)
 {
     crosshairToggle.toggled = shown;

@@ -22,6 +22,8 @@ public:
     WindowSettings (WindowManager& owner, Listener* listener);
     ~WindowSettings() override;
 
+    void windowClosing() override;
+
     int getWindowWidth() override { return 256; }
     int getWindowHeight() override { return 320; }
     void resized() override;
