@@ -1,5 +1,6 @@
 #include "gui/QuavirEditorHome.h"
 
+#include "gui/PluginEditor.h"
 #include "gui/WindowManager.h"
 
 QuavirEditorHome::QuavirEditorHome() = default;
@@ -7,9 +8,7 @@ QuavirEditorHome::~QuavirEditorHome() = default;
 
 juce::AudioProcessorEditor* QuavirEditorHome::createEditor (AudioPluginAudioProcessor& p)
 {
-    getWindowManager();
-    // Until QUAVIR's own editor is in place the host shows JUCE's generic one.
-    return new juce::GenericAudioProcessorEditor (p);
+    return new AudioPluginAudioProcessorEditor (p, getWindowManager());
 }
 
 WindowManager& QuavirEditorHome::getWindowManager()
