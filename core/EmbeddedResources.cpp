@@ -78,7 +78,7 @@ const char* findEmbeddedResource (const char* name, int& size)
 namespace
 {
 std::mutex rootsMutex;
-juce::File userRootOverride, commonRootOverride;
+juce::File userRootOverride, commonRootOverride, documentsRootOverride;
 
 // A system location that is missing or not absolute must never turn into a
 // folder relative to whatever the host's working directory happens to be.
@@ -132,6 +132,24 @@ void setDataFolderRootsForTesting (const juce::File& userApplicationData,
     std::lock_guard<std::mutex> lock (rootsMutex);
     userRootOverride = userApplicationData;
     commonRootOverride = commonApplicationData;
+}
+
+void setDocumentsFolderRootForTesting (const juce::File& documents)
+{
+    std::lock_guard<std::mutex> lock (rootsMutex);
+    documentsRootOverride = documents;
+}
+
+juce::File getUserDocumentsFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock (rootsMutex);
+        if (documentsRootOverride != juce::File())
+            return documentsRootOverride;
+    }
+
+    return absoluteOr (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                       juce::File::getSpecialLocation (juce::File::tempDirectory));
 }
 
 juce::File getUserDataFolder()

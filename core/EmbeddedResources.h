@@ -25,3 +25,9 @@ juce::File getFactoryPresetsFolder();  // getCommonDataFolder() / Factory Preset
 // An empty File restores the system location.
 void setDataFolderRootsForTesting (const juce::File& userApplicationData,
                                    const juce::File& commonApplicationData);
+
+// The user's documents folder (the visualiser keeps its scene file below it),
+// as it is: nothing is created. Tests point it elsewhere through its own seam;
+// an empty File restores the system location.
+juce::File getUserDocumentsFolder();
+void setDocumentsFolderRootForTesting (const juce::File& documents);

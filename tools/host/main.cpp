@@ -1,4 +1,5 @@
 // quavir-host: loads a .vst3 as a host does and drives it from the command line.
+#include "EditorSession.h"
 #include "PluginHost.h"
 
 #include <iostream>
@@ -17,7 +18,10 @@ const char* usage =
     "  --rate HZ              sample rate (default 48000)\n"
     "  --block N              block size (default 512)\n"
     "  --tail SECONDS         time rendered after the last event (default 1)\n"
-    "  --mono                 use a mono output bus\n";
+    "  --mono                 use a mono output bus\n"
+    "  --editor-shot FILE.png open the editor in a window, play the phrase (or --midi) for a moment and\n"
+    "                         write what the window shows (needs a display; under xvfb-run in tests)\n"
+    "  --shot-seconds S       how long to play before the picture (default 1.5)\n";
 
 int fail (const juce::String& message)
 {
@@ -42,8 +46,8 @@ int main (int argc, char* argv[])
 
     juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     juce::StringArray sets;
-    juce::File loadState, saveState, midiFile, wavFile;
-    double rate = 48000.0, tail = 1.0;
+    juce::File loadState, saveState, midiFile, wavFile, editorShot;
+    double rate = 48000.0, tail = 1.0, shotSeconds = 1.5;
     int block = 512, model = 0;
     bool info = false, mono = false;
 
@@ -68,6 +72,8 @@ int main (int argc, char* argv[])
         else if (a == "--rate")        rate = next().getDoubleValue();
         else if (a == "--block")       block = next().getIntValue();
         else if (a == "--tail")        tail = next().getDoubleValue();
+        else if (a == "--editor-shot") editorShot = file();
+        else if (a == "--shot-seconds") shotSeconds = next().getDoubleValue();
         else                           return fail ("unknown option " + a + "\n" + usage);
     }
 
@@ -120,7 +126,7 @@ int main (int argc, char* argv[])
         std::cout << "state: " << state.getSize() << " bytes to " << saveState.getFullPathName() << std::endl;
     }
 
-    if (info || (wavFile == juce::File() && saveState == juce::File()))
+    if (info || (wavFile == juce::File() && saveState == juce::File() && editorShot == juce::File()))
         std::cout << quavirhost::describe (plugin);
 
     if (wavFile != juce::File())
@@ -143,6 +149,20 @@ int main (int argc, char* argv[])
 
         std::cout << "rendered " << result.frames << " frames at " << rate << " Hz in blocks of " << block
                   << " to " << wavFile.getFullPathName() << " (peak " << result.peak << ")" << std::endl;
+    }
+
+    if (editorShot != juce::File())
+    {
+        juce::MidiMessageSequence sequence = quavirhost::builtInPhrase();
+        if (midiFile != juce::File())
+            sequence = quavirhost::readMidiFile (midiFile, error);
+        if (error.isNotEmpty())
+            return fail (error);
+        if (! (shotSeconds >= 0.0 && shotSeconds <= 60.0))
+            return fail ("--shot-seconds takes a number of seconds from 0 to 60");
+        if (! quavirhost::writeEditorShot (instance, sequence, rate, block, shotSeconds, editorShot, error))
+            return fail (error);
+        std::cout << "editor picture: " << editorShot.getFullPathName() << std::endl;
     }
 
     return 0;

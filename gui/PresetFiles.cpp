@@ -1,0 +1,205 @@
+#include "gui/PresetFiles.h"
+
+#include "core/Identifiers.h"
+#include "core/PluginProcessor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+juce::String presetText (const juce::ValueTree& state)
+{
+    if (auto xml = state.createXml())
+        return xml->toString();  // JUCE's default format: declaration, CR LF, lines wrapped at 60
+    return {};
+}
+
+namespace
+{
+// Writes every byte and makes it durable before the rename that publishes it.
+// A short write (a full disk, a size limit) is a failure, not a shorter file.
+bool writeWholeFile (const juce::File& file, const char* data, size_t size)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+    while (ok && size > 0)
+    {
+        const auto n = ::write (fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+        {
+            data += n;
+            size -= (size_t) n;
+        }
+    }
+    ok = ok && ::fsync (fd) == 0;
+    return (::close (fd) == 0) && ok;
+}
+} // namespace
+
+juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& target)
+{
+    if (target.isDirectory())
+        return juce::Result::fail ("a folder has that name");
+
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory())
+        return juce::Result::fail ("the preset folder is missing");
+
+    // Hidden, and not ending in the extension, so no listing shows it meanwhile.
+    juce::File partial;
+    do
+        partial = folder.getChildFile ("." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                       + ".partial");
+    while (partial.exists());
+
+    const auto text = presetText (state);
+    const bool written = writeWholeFile (partial, text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    // rename() replaces the target in one step, or leaves it untouched.
+    if (written && std::rename (partial.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return juce::Result::ok();
+
+    partial.deleteFile();
+    return juce::Result::fail ("the file could not be written");
+}
+
+juce::ValueTree loadTreeFromFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) AudioPluginAudioProcessor::maxStateBytes)
+        return {};
+
+    juce::MemoryBlock bytes;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+        // Read at most one byte past the limit: the file may grow after the size check.
+        in.readIntoMemoryBlock (bytes, (ssize_t) AudioPluginAudioProcessor::maxStateBytes + 1);
+    }
+
+    auto tree = AudioPluginAudioProcessor::parseStateText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (! tree.hasType (IDs::VELDO_QUAVIR))
+        return {};
+    return tree;
+}
+
+juce::String presetDisplayName (const juce::File& file)
+{
+    return file.getFileNameWithoutExtension();
+}
+
+PresetName checkPresetName (const juce::String& typed)
+{
+    PresetName result;
+    result.name = typed.trim();
+    const auto& name = result.name;
+
+    bool control = false;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        control = control || *p < 0x20 || *p == 0x7f;
+
+    if (name.isEmpty())
+        result.problem = "Please enter a name.";
+    else if (name.length() > maxPresetNameLength)
+        result.problem = "At most " + juce::String (maxPresetNameLength) + " characters, please.";
+    else if (name.startsWithChar ('.') || name.startsWithChar ('~'))
+        result.problem = "A name cannot start with . or ~";
+    else if (control || name.containsAnyOf ("/\\") || name.contains ("..")
+             || juce::File::createLegalFileName (name) != name)
+        result.problem = "That name cannot be a file name.";
+    return result;
+}
+
+juce::File presetFileFor (const juce::File& folder, const juce::String& checkedName)
+{
+    const auto file = folder.getChildFile (checkedName + presetExtension);
+    if (file.getParentDirectory() != folder)
+        return {};
+    return file;
+}
+
+bool hasAllowedExtension (const juce::File& file, const std::vector<juce::String>& extensions)
+{
+    if (file.isDirectory())
+        return false;
+    if (extensions.empty())
+        return true;
+    const auto name = file.getFileName();
+    for (const auto& e : extensions)
+        if (name.endsWith (e))
+            return true;
+    return false;
+}
+
+void sortByPath (juce::Array<juce::File>& files)
+{
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+}
+
+namespace
+{
+bool isFolderLink (const juce::File& f)
+{
+    return f.isSymbolicLink() && f.isDirectory();
+}
+
+// Appends the entries of one folder, stopping at the bound.
+void addEntries (const juce::File& folder, const std::vector<juce::String>& extensions, bool recurse, int depth,
+                 juce::Array<juce::File>& out, int& seen)
+{
+    if (! folder.isDirectory() || depth > maxListingDepth)
+        return;
+
+    juce::Array<juce::File> subfolders;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        if (++seen > maxListedEntries)
+            return;
+        const auto& f = entry.getFile();
+        if (entry.isDirectory())
+        {
+            if (isFolderLink (f))
+                continue;
+            if (recurse)
+                subfolders.add (f);
+            else
+                out.add (f);
+        }
+        else if (hasAllowedExtension (f, extensions))
+        {
+            out.add (f);
+        }
+    }
+
+    for (const auto& sub : subfolders)
+        addEntries (sub, extensions, recurse, depth + 1, out, seen);
+}
+} // namespace
+
+juce::Array<juce::File> listPresetFolder (const juce::File& folder, const std::vector<juce::String>& extensions)
+{
+    juce::Array<juce::File> out;
+    int seen = 0;
+    addEntries (folder, extensions, false, 1, out, seen);
+    sortByPath (out);
+    return out;
+}
+
+juce::Array<juce::File> findPresetFiles (const juce::File& root, const std::vector<juce::String>& extensions)
+{
+    juce::Array<juce::File> out;
+    if (root == juce::File())
+        return out;
+    int seen = 0;
+    addEntries (root, extensions, true, 1, out, seen);
+    sortByPath (out);
+    return out;
+}

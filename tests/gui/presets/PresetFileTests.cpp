@@ -1,0 +1,235 @@
+// Preset files on their own: the text written, what is read back, what is
+// refused, names, and listing.
+
+#include "presets/PresetFixture.h"
+
+#include <sys/resource.h>
+#include <csignal>
+#include <unistd.h>
+
+using namespace guitest;
+
+namespace
+{
+juce::ValueTree sampleState()
+{
+    AudioPluginAudioProcessor p;
+    p.apvts.getParameter ("MatterX")->setValueNotifyingHost (0.25f);
+    return p.buildStateTree();
+}
+
+int countFilesIn (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+}
+
+// Lets writes past a few bytes fail in this process, as on a full disk.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit (RLIMIT_FSIZE, &old); }
+    rlimit old {};
+};
+} // namespace
+
+TEST (PresetFiles, TextIsTheStateTreeWithCrLfAndReadsBackEqual)
+{
+    TemporaryDataFolders folders;
+    auto state = sampleState();
+    state.setProperty ("BleedOverride", true, nullptr);
+
+    const auto target = folders.user.getChildFile ("Warm pad.preset");
+    ASSERT_TRUE (savePresetFile (state, target).wasOk());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (target.loadFileAsData (bytes));
+    const auto raw = bytes.toString();
+    EXPECT_TRUE (raw.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (raw.contains ("\r\n<VELDO_QUAVIR"));
+    for (int i = 0; i < raw.length(); ++i)
+        if (raw[i] == '\n')
+            ASSERT_TRUE (i > 0 && raw[i - 1] == '\r') << "a lone LF at " << i;
+    EXPECT_EQ (raw, presetText (state)) << "the same text as the host's state chunk";
+
+    const auto back = loadTreeFromFile (target);
+    ASSERT_TRUE (back.isValid());
+    EXPECT_EQ (presetText (back), presetText (state));
+    EXPECT_EQ (back["BleedOverride"].toString(), "1") << "a boolean comes back as text";
+
+    // Nothing but the preset is left in the folder.
+    EXPECT_EQ (countFilesIn (folders.user), 1);
+}
+
+TEST (PresetFiles, ShownNames)
+{
+    const struct { const char* file; const char* shown; } cases[] = {
+        { "/p/Warm pad.preset", "Warm pad" },
+        { "/p/.preset", ".preset" },          // the only dot is the first character: shown whole
+        { "/p/pad.v2.preset", "pad.v2" },     // a further dot stays
+        { "/p/sub/Bass.preset", "Bass" },
+        { "/p/noextension", "noextension" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (presetDisplayName (juce::File (c.file)), c.shown) << c.file;
+}
+
+TEST (PresetFiles, HostileOrBrokenFilesGiveNoTree)
+{
+    TemporaryDataFolders folders;
+    const auto valid = presetText (sampleState());
+    juce::String deep;
+    for (int i = 0; i < 40; ++i)
+        deep << "<a>";
+
+    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+        { "empty", {} },
+        { "not xml", juce::MemoryBlock ("hello", 5) },
+        { "another root", juce::MemoryBlock ("<SETTINGS showCrosshair=\"1\"/>", 29) },
+        { "document type with entities",
+          [] { juce::String t ("<?xml version=\"1.0\"?><!DOCTYPE VELDO_QUAVIR [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+                               "<VELDO_QUAVIR x=\"&b;\"/>");
+               return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); }() },
+        { "processing instruction inside",
+          [] { juce::String t ("<VELDO_QUAVIR><?evil x?>text</VELDO_QUAVIR>");
+               return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); }() },
+        { "broken UTF-8",
+          [] { juce::MemoryBlock b ("<VELDO_QUAVIR name=\"\xc3\"/>", 24); return b; }() },
+        { "too deep",
+          [&] { juce::String t ("<VELDO_QUAVIR>" + deep + "</VELDO_QUAVIR>");
+                return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); }() },
+        { "too large",
+          [&] { juce::MemoryBlock b (AudioPluginAudioProcessor::maxStateBytes + 10, true);
+                b.copyFrom (valid.toRawUTF8(), 0, valid.getNumBytesAsUTF8());
+                std::memset (static_cast<char*> (b.getData()) + valid.getNumBytesAsUTF8(), ' ',
+                             b.getSize() - valid.getNumBytesAsUTF8());
+                return b; }() },
+        { "cut off", juce::MemoryBlock (valid.toRawUTF8(), (size_t) valid.getNumBytesAsUTF8() / 2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto f = folders.user.getChildFile (juce::String (c.name) + ".preset");
+        ASSERT_TRUE (f.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_FALSE (loadTreeFromFile (f).isValid()) << c.name;
+    }
+    EXPECT_FALSE (loadTreeFromFile (folders.user.getChildFile ("missing.preset")).isValid());
+    EXPECT_FALSE (loadTreeFromFile (folders.user).isValid()) << "a folder";
+}
+
+TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)
+{
+    const juce::String tooLong = juce::String::repeatedString ("n", maxPresetNameLength + 1);
+    const char* refused[] = { "", "   ", "../x", "/tmp/x", "~", "~x", "a/b", "a\\b", ".", "..", "...", " . ",
+                              ".hidden", "a..b", "tab\tname", "new\nline", "x:y", "a*b", "q?", "<a>", "pipe|",
+                              "quote\"", "#tag", "a@b", "a,b", "semi;", "c^d", "\x7f" };
+    for (auto* typed : refused)
+    {
+        const auto checked = checkPresetName (typed);
+        EXPECT_FALSE (checked.isUsable()) << "accepted: [" << typed << "]";
+    }
+    EXPECT_FALSE (checkPresetName (tooLong).isUsable());
+
+    const struct { const char* typed; const char* name; } accepted[] = {
+        { "Warm pad", "Warm pad" }, { "  spaced  ", "spaced" }, { "pad.v2", "pad.v2" },
+        { "untitled preset", "untitled preset" }, { "Ünïcode ☆", "Ünïcode ☆" }, { "a-b_c (1)", "a-b_c (1)" },
+    };
+    for (const auto& c : accepted)
+    {
+        const auto checked = checkPresetName (juce::CharPointer_UTF8 (c.typed));
+        EXPECT_TRUE (checked.isUsable()) << c.typed << ": " << checked.problem;
+        EXPECT_EQ (checked.name, juce::String (juce::CharPointer_UTF8 (c.name)));
+    }
+    EXPECT_TRUE (checkPresetName (juce::String::repeatedString ("n", maxPresetNameLength)).isUsable());
+
+    const juce::File folder ("/presets/user");
+    EXPECT_EQ (presetFileFor (folder, "pad"), folder.getChildFile ("pad.preset"));
+}
+
+TEST (PresetFiles, AFailedWriteKeepsTheOldPresetAndLeavesNoPartialFile)
+{
+    TemporaryDataFolders folders;
+    const auto target = folders.user.getChildFile ("Keep.preset");
+    ASSERT_TRUE (target.replaceWithText ("old preset"));
+
+    {
+        FileSizeLimit limit (16);
+        const auto result = savePresetFile (sampleState(), target);
+        EXPECT_TRUE (result.failed());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "old preset");
+    EXPECT_EQ (countFilesIn (folders.user), 1) << "the partial file is removed";
+
+    // A folder named like the preset is refused and stays a folder.
+    const auto folderTarget = folders.user.getChildFile ("Folder.preset");
+    ASSERT_TRUE (folderTarget.createDirectory());
+    EXPECT_TRUE (savePresetFile (sampleState(), folderTarget).failed());
+    EXPECT_TRUE (folderTarget.isDirectory());
+    EXPECT_EQ (countFilesIn (folders.user), 2);
+
+    // A missing folder (a name that would have gone elsewhere) fails too.
+    EXPECT_TRUE (savePresetFile (sampleState(), folders.user.getChildFile ("no/such/folder.preset")).failed());
+}
+
+TEST (PresetFiles, AReadOnlyFolderKeepsTheOldPreset)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root; the full-disk case covers the failure path";
+
+    TemporaryDataFolders folders;
+    const auto target = folders.user.getChildFile ("Keep.preset");
+    ASSERT_TRUE (target.replaceWithText ("old preset"));
+    ASSERT_TRUE (folders.user.setReadOnly (true, false));
+    EXPECT_TRUE (savePresetFile (sampleState(), target).failed());
+    folders.user.setReadOnly (false, false);
+    EXPECT_EQ (target.loadFileAsString(), "old preset");
+    EXPECT_EQ (countFilesIn (folders.user), 1);
+}
+
+TEST (PresetFiles, ListingIsSortedBoundedAndDoesNotFollowFolderLinks)
+{
+    TemporaryDataFolders folders;
+    const auto f = folders.factory;
+    for (auto* name : { "a.preset", "b.preset", "B/c.preset", "B/Deep/e.preset", "d.PRESET", "notes.txt",
+                        ".hidden.preset", "Z folder/z.preset" })
+    {
+        f.getChildFile (name).getParentDirectory().createDirectory();
+        f.getChildFile (name).replaceWithText ("x");
+    }
+    // Links back up the tree and to itself.
+    ASSERT_TRUE (f.createSymbolicLink (f.getChildFile ("B/loop"), true));
+    ASSERT_TRUE (folders.root.createSymbolicLink (f.getChildFile ("up"), true));
+
+    juce::StringArray steps;
+    for (auto& file : findPresetFiles (f, { ".preset" }))
+        steps.add (file.getRelativePathFrom (f));
+    EXPECT_EQ (steps.joinIntoString ("|"), ".hidden.preset|a.preset|b.preset|B/c.preset|B/Deep/e.preset|Z folder/z.preset");
+
+    juce::StringArray shown;
+    for (auto& file : listPresetFolder (f, { ".preset" }))
+        shown.add (file.getFileName());
+    EXPECT_EQ (shown.joinIntoString ("|"), ".hidden.preset|a.preset|B|b.preset|Z folder");
+
+    EXPECT_TRUE (findPresetFiles ({}, { ".preset" }).isEmpty());
+    EXPECT_TRUE (listPresetFolder (f.getChildFile ("missing"), { ".preset" }).isEmpty());
+}
+
+TEST (PresetFiles, ListingStopsAtItsBounds)
+{
+    TemporaryDataFolders folders;
+    auto deepest = folders.factory;
+    for (int level = 0; level < maxListingDepth + 3; ++level)
+    {
+        deepest = deepest.getChildFile ("level" + juce::String (level));
+        deepest.createDirectory();
+        deepest.getChildFile ("p.preset").replaceWithText ("x");
+    }
+    EXPECT_EQ (findPresetFiles (folders.factory, { ".preset" }).size(), maxListingDepth - 1)
+        << "files down to the deepest level listed, no further";
+}

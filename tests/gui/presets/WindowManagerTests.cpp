@@ -1,0 +1,537 @@
+// The window manager and its windows, clicked through on real components over a
+// stand-in editor, with a real processor behind them.
+
+#include "presets/PresetFixture.h"
+
+#include <sys/resource.h>
+#include <csignal>
+
+using namespace guitest;
+
+namespace
+{
+juce::Point<int> screenOf (juce::Component& c) { return c.getScreenPosition(); }
+
+int filesIn (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+}
+
+PresetItem* rowFor (PresetFileViewer& column, const juce::String& fileName)
+{
+    for (auto& row : column.items)
+        if (row->file.getFileName() == fileName)
+            return row.get();
+    return nullptr;
+}
+} // namespace
+
+TEST_F (PresetFixture, EveryWindowHasItsSizeCentredOverTheEditorOnTheDesktop)
+{
+    const struct { WindowManager::WindowId id; int w, h; } windows[] = {
+        { WindowManager::presetBrowser, 640, 512 }, { WindowManager::presetSave, 256, 160 },
+        { WindowManager::presetOverwrite, 320, 160 }, { WindowManager::settingsWindow, 256, 320 },
+        { WindowManager::credits, 256, 336 },
+    };
+    const char* names[] = { "", "browser", "save", "overwrite", "settings", "credits" };
+
+    for (const auto& w : windows)
+    {
+        manager->showWindow (w.id);
+        pump();
+        auto* window = manager->currentWindow.get();
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (window->isOnDesktop());
+        EXPECT_EQ (window->getParentComponent(), nullptr);
+        EXPECT_TRUE (window->isAlwaysOnTop());
+        EXPECT_EQ (window->getWidth(), w.w);
+        EXPECT_EQ (window->getHeight(), w.h);
+        EXPECT_EQ (screenOf (*window) - screenOf (editor), juce::Point<int> ((768 - w.w) / 2, (624 - w.h) / 2));
+        EXPECT_EQ (manager->contrast.getParentComponent(), &editor);
+        EXPECT_EQ (manager->contrast.getBounds(), editor.getLocalBounds());
+        saveSnapshot (*window, juce::String ("window-") + names[w.id]);
+    }
+
+    // The browser window sits at (64, 56) over the editor.
+    manager->showWindow (WindowManager::presetBrowser);
+    EXPECT_EQ (screenOf (*manager->currentWindow) - screenOf (editor), juce::Point<int> (64, 56));
+
+    manager->showWindow (WindowManager::none);
+    EXPECT_EQ (manager->currentWindow, nullptr);
+    EXPECT_EQ (manager->contrast.getParentComponent(), nullptr);
+
+    // An id outside the table opens nothing but still lays the contrast layer.
+    manager->showWindow (9);
+    EXPECT_EQ (manager->currentWindow, nullptr);
+    EXPECT_EQ (manager->contrast.getParentComponent(), &editor);
+}
+
+TEST_F (PresetFixture, APressOnTheEditorOnlyClosesTheWindow)
+{
+    CommonButton underneath ("under");
+    int clicks = 0;
+    underneath.onClick = [&] { ++clicks; };
+    editor.addAndMakeVisible (underneath);
+    underneath.setBounds (600, 500, 100, 40);
+
+    click (manager->settingsButton);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
+    click (underneath);
+    EXPECT_EQ (clicks, 0);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    pump();
+    click (underneath);
+    EXPECT_EQ (clicks, 1);
+    editor.removeChildComponent (&underneath);
+
+    // Nothing is drawn over the editor to dim it.
+    manager->showWindow (WindowManager::presetSave);
+    EXPECT_EQ (pixel (editor, 10, 600), juce::Colours::darkgrey);
+}
+
+TEST_F (PresetFixture, SavingANewNameWritesItAndClosesTheWindowAfterTheClick)
+{
+    setParam ("MatterX", 0.3f);
+    const auto saved = stateText();
+
+    click (manager->presetSelector.saveButton);
+    ASSERT_EQ (manager->currentWindowId, WindowManager::presetSave);
+    auto* save = dynamic_cast<WindowPresetSave*> (manager->currentWindow.get());
+    EXPECT_EQ (save->nameField.getText(), "untitled preset");
+    saveSnapshot (*save, "save-window");
+    juce::Component::SafePointer<juce::Component> window (save);
+
+    typeNameAndConfirm ("  Warm pad.v2 ");
+    // The window is out of sight at once and deleted once the click has returned.
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    ASSERT_NE (window.getComponent(), nullptr);
+    EXPECT_FALSE (window->isVisible());
+    pump();
+    EXPECT_EQ (window.getComponent(), nullptr);
+
+    const auto file = folders.user.getChildFile ("Warm pad.v2.preset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.loadFileAsString(), saved);
+    EXPECT_EQ (filesIn (folders.user), 1);
+
+    // Confirming without editing passes "untitled preset".
+    click (manager->presetSelector.saveButton);
+    click (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->confirmButton);
+    pump();
+    EXPECT_TRUE (folders.user.getChildFile ("untitled preset.preset").existsAsFile());
+}
+
+TEST_F (PresetFixture, ARefusedNameKeepsTheWindowOpenWithAMessageAndWritesNothing)
+{
+    const juce::String names[] = { "", "   ", "../x", "/tmp/x", "~", "a/b", "..", " . ", ".hidden", "a:b",
+                                   "tab\tname", juce::String::repeatedString ("n", 65) };
+    for (const auto& name : names)
+    {
+        click (manager->presetSelector.saveButton);
+        juce::Component::SafePointer<Window> window (manager->currentWindow.get());
+        typeNameAndConfirm (name);
+        pump();
+        ASSERT_NE (window.getComponent(), nullptr) << "[" << name << "]";
+        EXPECT_EQ (manager->currentWindowId, WindowManager::presetSave);
+        EXPECT_TRUE (window->isVisible());
+        EXPECT_TRUE (window->getProblem().isNotEmpty()) << "[" << name << "]";
+        EXPECT_FALSE (folders.user.getChildFile (name + ".preset").exists()) << "[" << name << "]";
+        EXPECT_FALSE (juce::File ("/tmp/x.preset").exists());
+        if (&name != &names[std::size (names) - 1])
+            click (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->cancelButton);
+    }
+    EXPECT_EQ (filesIn (folders.user), 0);
+
+    // The message replaces the prompt, in the warning colour.
+    saveSnapshot (*manager->currentWindow, "save-window-refused");
+    auto image = manager->currentWindow->createComponentSnapshot ({ 0, 40, 256, 32 });
+    int warning = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            warning += (c.getRed() > 120 && c.getGreen() < 90) ? 1 : 0;
+        }
+    EXPECT_GT (warning, 10);
+
+    // Cancel closes it.
+    click (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->cancelButton);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+}
+
+TEST_F (PresetFixture, AnExistingNameAsksBeforeOverwriting)
+{
+    setParam ("MatterX", 0.1f);
+    saveThroughWindows ("Bass.v1");
+    const auto file = folders.user.getChildFile ("Bass.v1.preset");
+    const auto first = file.loadFileAsString();
+
+    setParam ("MatterX", 0.9f);
+    click (manager->presetSelector.saveButton);
+    typeNameAndConfirm ("Bass.v1");
+    ASSERT_EQ (manager->currentWindowId, WindowManager::presetOverwrite);
+    auto* overwrite = dynamic_cast<WindowPresetOverwrite*> (manager->currentWindow.get());
+    EXPECT_EQ (overwrite->getPresetPath(), file);
+    EXPECT_EQ (overwrite->getQuestion(), "A preset with the name \"Bass.v1\" already exists, would you like to overwrite?");
+    saveSnapshot (*overwrite, "overwrite-window");
+
+    // Cancel gives a fresh save window.
+    click (overwrite->cancelButton);
+    ASSERT_EQ (manager->currentWindowId, WindowManager::presetSave);
+    EXPECT_EQ (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->nameField.getText(), "untitled preset");
+    EXPECT_EQ (file.loadFileAsString(), first);
+
+    typeNameAndConfirm ("Bass.v1");
+    ASSERT_EQ (manager->currentWindowId, WindowManager::presetOverwrite);
+    click (dynamic_cast<WindowPresetOverwrite*> (manager->currentWindow.get())->confirmButton);
+    pump();
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    EXPECT_EQ (file.loadFileAsString(), stateText());
+    EXPECT_NE (file.loadFileAsString(), first);
+    EXPECT_EQ (filesIn (folders.user), 1);
+}
+
+TEST_F (PresetFixture, AFailedSaveKeepsTheOldPresetAndTheWindowOpen)
+{
+    saveThroughWindows ("Lead");
+    const auto file = folders.user.getChildFile ("Lead.preset");
+    const auto old = file.loadFileAsString();
+
+    // A folder named like the preset: refused, nothing changes.
+    folders.user.getChildFile ("Pad.preset").createDirectory();
+    click (manager->presetSelector.saveButton);
+    typeNameAndConfirm ("Pad");
+    pump();
+    EXPECT_EQ (manager->currentWindowId, WindowManager::presetSave);
+    EXPECT_EQ (manager->currentWindow->getProblem(), WindowManager::folderNamedLikePresetMessage);
+    EXPECT_TRUE (folders.user.getChildFile ("Pad.preset").isDirectory());
+
+    // The disk refuses the write (as a full disk or a read-only folder would).
+    setParam ("MatterX", 0.77f);
+    click (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->cancelButton);
+    click (manager->presetSelector.saveButton);
+    typeNameAndConfirm ("Lead");
+    ASSERT_EQ (manager->currentWindowId, WindowManager::presetOverwrite);
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit old {}, limit {};
+        getrlimit (RLIMIT_FSIZE, &old);
+        limit = old;
+        limit.rlim_cur = 16;
+        setrlimit (RLIMIT_FSIZE, &limit);
+        click (dynamic_cast<WindowPresetOverwrite*> (manager->currentWindow.get())->confirmButton);
+        setrlimit (RLIMIT_FSIZE, &old);
+    }
+    pump();
+    EXPECT_EQ (manager->currentWindowId, WindowManager::presetOverwrite);
+    ASSERT_NE (manager->currentWindow, nullptr);
+    EXPECT_EQ (manager->currentWindow->getProblem(), WindowManager::saveFailedMessage);
+    saveSnapshot (*manager->currentWindow, "overwrite-window-failed");
+    EXPECT_EQ (file.loadFileAsString(), old);
+    EXPECT_EQ (filesIn (folders.user), 2) << "the preset and the folder, no partial file";
+}
+
+TEST_F (PresetFixture, StepsThroughTheRootInPathOrderWithSubfolders)
+{
+    const auto f = folders.factory;
+    juce::StringArray order { "a.preset", "b.preset", "B/c.preset", "B/Deep/e.preset", "z.preset" };
+    std::map<juce::String, float> matter;
+    float x = 0.1f;
+    for (auto& name : order)
+    {
+        setParam ("MatterX", x);
+        matter[name] = param ("MatterX");
+        f.getChildFile (name).getParentDirectory().createDirectory();
+        ASSERT_TRUE (savePresetFile (processor.buildStateTree(), f.getChildFile (name)).wasOk());
+        x += 0.15f;
+    }
+    f.getChildFile ("ignored.PRESET").replaceWithText ("x");
+    f.createSymbolicLink (f.getChildFile ("B/loop"), true);
+    // A user preset never comes up while stepping the factory root.
+    savePresetFile (processor.buildStateTree(), folders.user.getChildFile ("user.preset"));
+
+    auto& selector = manager->presetSelector;
+    EXPECT_EQ (selector.browseButton.text, "select preset");
+
+    juce::StringArray seen;
+    for (int i = 0; i < 6; ++i)
+    {
+        const int before = side.applied;
+        click (selector.nextButton);
+        EXPECT_EQ (side.applied, before + 1);
+        const auto name = selector.getCurrentFile().getRelativePathFrom (f);
+        seen.add (name);
+        EXPECT_FLOAT_EQ (param ("MatterX"), matter[name]) << name;
+        EXPECT_EQ (selector.browseButton.text, presetDisplayName (selector.getCurrentFile()));
+    }
+    EXPECT_EQ (seen.joinIntoString ("|"), "a.preset|b.preset|B/c.preset|B/Deep/e.preset|z.preset|a.preset");
+
+    click (selector.previousButton);
+    EXPECT_EQ (selector.getCurrentFile(), f.getChildFile ("z.preset"));
+    EXPECT_FLOAT_EQ (param ("MatterX"), matter["z.preset"]);
+
+    // From a folder, previous gives the last file of the whole root.
+    selector.setCurrentFile (f.getChildFile ("B"));
+    EXPECT_EQ (selector.browseButton.text, "select preset");
+    click (selector.previousButton);
+    EXPECT_EQ (selector.getCurrentFile(), f.getChildFile ("z.preset"));
+}
+
+TEST_F (PresetFixture, AHostilePresetLeavesStateAndUndoHistoryAlone)
+{
+    const auto f = folders.factory;
+    f.getChildFile ("1 not xml.preset").replaceWithText ("garbage");
+    f.getChildFile ("2 other root.preset").replaceWithText ("<SETTINGS showCrosshair=\"1\"/>");
+    f.getChildFile ("3 entities.preset").replaceWithText (
+        "<!DOCTYPE VELDO_QUAVIR [<!ENTITY a \"x\">]><VELDO_QUAVIR v=\"&a;\"/>");
+    f.getChildFile ("4 instruction.preset").replaceWithText ("<VELDO_QUAVIR><?x y?>z</VELDO_QUAVIR>");
+    f.getChildFile ("5 empty.preset").replaceWithText ("");
+
+    setParam ("MatterY", 0.66f);
+    processor.randomize();
+    const auto before = stateText();
+    const auto undoSteps = processor.undoManager.getUndoDescriptions().size();
+    ASSERT_TRUE (processor.undoManager.canUndo());
+
+    for (int i = 0; i < 5; ++i)
+    {
+        click (manager->presetSelector.nextButton);
+        EXPECT_EQ (side.applied, 0);
+        EXPECT_EQ (stateText(), before);
+        EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), undoSteps);
+        EXPECT_EQ (manager->presetSelector.browseButton.text, presetDisplayName (manager->presetSelector.getCurrentFile()));
+    }
+}
+
+TEST_F (PresetFixture, BrowserClicksLoadPresetsAndCancelKeepsTheEdits)
+{
+    setParam ("MatterX", 0.2f);
+    saveThroughWindows ("one");
+    setParam ("MatterX", 0.4f);
+    saveThroughWindows ("two");
+    const auto one = folders.user.getChildFile ("one.preset");
+
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (one);
+    EXPECT_FLOAT_EQ (param ("MatterX"), processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.2f));
+    EXPECT_EQ (selector.browseButton.text, "one");
+
+    // Edits after loading "one".
+    setParam ("MatterX", 0.9f);
+    const auto edited = stateText();
+
+    click (selector.browseButton);
+    ASSERT_EQ (manager->currentWindowId, WindowManager::presetBrowser);
+    auto* browser = selector.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getParentComponent(), manager->currentWindow.get());
+    EXPECT_EQ (browser->getBounds(), juce::Rectangle<int> (0, 32, 640, 480));
+    EXPECT_EQ (browser->pathLine.text, one.getFullPathName());
+    pump();
+    saveSnapshot (*manager->currentWindow, "browser-window");
+
+    // Left: the user folder's parent listing the roots? No: the folder above the current one, with it marked.
+    auto& left = *browser->columns[0];
+    auto& right = *browser->columns[1];
+    EXPECT_EQ (right.folder, folders.user);
+    ASSERT_NE (rowFor (right, "one.preset"), nullptr);
+    EXPECT_TRUE (rowFor (right, "one.preset")->selected);
+    ASSERT_EQ (left.items.size(), 2u) << "the two roots";
+    EXPECT_TRUE (left.items[1]->selected);
+    EXPECT_FALSE (left.items[0]->selected);
+
+    auto* two = rowFor (right, "two.preset");
+    ASSERT_NE (two, nullptr);
+    click (*two);
+    EXPECT_TRUE (two->selected);
+    EXPECT_EQ (selector.browseButton.text, "two");
+    EXPECT_FLOAT_EQ (param ("MatterX"), processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.4f));
+
+    juce::Component::SafePointer<PresetBrowser> gone (browser);
+    click (browser->cancelButton);
+    pump();
+    EXPECT_EQ (gone.getComponent(), nullptr) << "deleted after its click returned";
+    EXPECT_EQ (selector.getBrowser(), nullptr);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    EXPECT_EQ (stateText(), edited) << "cancel keeps the edits made before browsing";
+    EXPECT_FLOAT_EQ (param ("MatterX"), 0.9f);
+    EXPECT_EQ (selector.getCurrentFile(), one);
+    EXPECT_EQ (selector.browseButton.text, "one");
+}
+
+TEST_F (PresetFixture, BrowserConfirmLoadsTheChosenPresetAndNotAFolder)
+{
+    setParam ("MatterX", 0.2f);
+    saveThroughWindows ("one");
+    setParam ("MatterX", 0.6f);
+
+    auto& selector = manager->presetSelector;
+    click (selector.browseButton);
+    auto* browser = selector.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    // Opened at the factory root (empty): both roots on the left, the factory one marked.
+    EXPECT_EQ (browser->columns[1]->folder, folders.factory);
+    EXPECT_TRUE (browser->columns[1]->items.empty());
+    ASSERT_EQ (browser->columns[0]->items.size(), 2u);
+    EXPECT_TRUE (browser->columns[0]->items[0]->selected);
+
+    // Into the user root through the left column, then the preset.
+    click (*browser->columns[0]->items[1]);
+    EXPECT_EQ (browser->columns[1]->folder, folders.user);
+    auto* one = rowFor (*browser->columns[1], "one.preset");
+    ASSERT_NE (one, nullptr);
+    click (*one);
+    setParam ("MatterX", 0.6f);  // an edit after the click; confirm loads the file again
+    click (browser->confirmButton);
+    pump();
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    EXPECT_FLOAT_EQ (param ("MatterX"), processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.2f));
+
+    // Confirming on a folder loads nothing.
+    setParam ("MatterX", 0.7f);
+    click (selector.browseButton);
+    browser = selector.getBrowser();
+    browser->goUp();
+    EXPECT_TRUE (selector.getCurrentFile().isDirectory());
+    const int applied = side.applied;
+    click (browser->confirmButton);
+    pump();
+    EXPECT_EQ (side.applied, applied);
+    EXPECT_FLOAT_EQ (param ("MatterX"), 0.7f);
+}
+
+TEST_F (PresetFixture, SettingsAndCreditsWindows)
+{
+    juce::String opened;
+    auto& opener = WindowSettings::websiteOpener();
+    const auto realOpener = opener;
+    opener = [&] (const juce::URL& url) { opened = url.toString (false); };
+
+    click (manager->settingsButton);
+    ASSERT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
+    auto* settings = dynamic_cast<WindowSettings*> (manager->currentWindow.get());
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->closeButton.getBounds(), juce::Rectangle<int> (144, 284, 96, 24));
+    EXPECT_EQ (settings->pitchBendSlider.getBounds(), juce::Rectangle<int> (32, 236, 192, 24));
+
+    click (settings->websiteButton);
+    EXPECT_EQ (opened, "https://orvelstrand.example");
+
+    juce::SharedResourcePointer<SharedSettings> store;
+    const bool shown = store->getShowCrosshair();
+    EXPECT_EQ (settings->crosshairToggle.toggled, shown);
+    click (settings->crosshairToggle);
+    EXPECT_EQ (store->getShowCrosshair(), ! shown);
+    EXPECT_EQ (settings->crosshairToggle.text, shown ? "off" : "on");
+    EXPECT_TRUE (SharedSettings::getFile().getParentDirectory().isAChildOf (folders.root));
+
+    // The pitch-bend slider drives "Bend" in whole semitones.
+    if (auto* bend = processor.apvts.getParameter ("Bend"))
+    {
+        EXPECT_EQ (settings->pitchBendSlider.getTextFromValue (settings->pitchBendSlider.getValue()),
+                   bend->getCurrentValueAsText() + " st");
+        settings->pitchBendSlider.setValue (3.4, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (bend->convertFrom0to1 (bend->getValue()), 3.0f);
+    }
+    saveSnapshot (*settings, "settings-window");
+
+    click (settings->creditsButton);
+    ASSERT_EQ (manager->currentWindowId, WindowManager::credits);
+    auto* credits = dynamic_cast<WindowCredits*> (manager->currentWindow.get());
+    EXPECT_EQ (credits->closeButton.getBounds(), juce::Rectangle<int> (144, 300, 96, 24));
+    saveSnapshot (*credits, "credits-window");
+    click (credits->closeButton);
+    ASSERT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
+    EXPECT_NE (manager->currentWindow.get(), settings) << "a fresh settings window";
+
+    // Closing lets go of "Bend" at once: the window itself is deleted later,
+    // when the processor may already be gone.
+    auto* fresh = dynamic_cast<WindowSettings*> (manager->currentWindow.get());
+    juce::Component::SafePointer<WindowSettings> closing (fresh);
+    click (fresh->closeButton);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none);
+    ASSERT_NE (closing.getComponent(), nullptr);
+    if (auto* bend = processor.apvts.getParameter ("Bend"))
+    {
+        const double shown = closing->pitchBendSlider.getValue();
+        EXPECT_EQ (shown, 3.0);
+        bend->setValueNotifyingHost (bend->convertTo0to1 (11.0f));
+        EXPECT_EQ (closing->pitchBendSlider.getValue(), shown) << "no longer bound";
+    }
+    pump();
+    EXPECT_EQ (closing.getComponent(), nullptr);
+    opener = realOpener;
+}
+
+TEST (WindowCredits, NamesAreTrimmedShuffledAndJoined)
+{
+    const auto once = WindowCredits::shuffleNames (" Ann ,Bo,  Cy  , Di,Ed,Flo,Gus,Hal,Ivy,Jo ");
+    juce::StringArray tokens;
+    tokens.addTokens (once, ",", "");
+    EXPECT_EQ (tokens.size(), 10);
+    EXPECT_FALSE (once.contains ("  "));
+    for (auto& t : tokens)
+        EXPECT_EQ (t.trim(), t.substring (t.startsWithChar (' ') ? 1 : 0));
+    juce::StringArray sorted (tokens);
+    sorted.trim();
+    sorted.sort (false);
+    EXPECT_EQ (sorted.joinIntoString (","), "Ann,Bo,Cy,Di,Ed,Flo,Gus,Hal,Ivy,Jo");
+
+    bool differs = false;
+    for (int i = 0; i < 5 && ! differs; ++i)
+        differs = WindowCredits::shuffleNames (" Ann ,Bo,  Cy  , Di,Ed,Flo,Gus,Hal,Ivy,Jo ") != once;
+    EXPECT_TRUE (differs);
+}
+
+TEST_F (PresetFixture, TheSelectorAndItsFileOutliveTheEditor)
+{
+    saveThroughWindows ("kept");
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (folders.user.getChildFile ("kept.preset"));
+
+    // The editor goes, with a window open: the window closes with it.
+    click (manager->settingsButton);
+    juce::Component::SafePointer<Window> window (manager->currentWindow.get());
+    manager->showWindow (WindowManager::none);
+    editor.removeAllChildren();
+    editor.removeFromDesktop();
+    pump();
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_EQ (manager->contrast.getParentComponent(), nullptr);
+
+    // A new editor takes the same selector, still on its file.
+    StandInEditor second;
+    second.setBounds (50, 50, 768, 624);
+    second.addToDesktop (0);
+    second.setVisible (true);
+    second.addAndMakeVisible (selector);
+    second.addAndMakeVisible (manager->settingsButton);
+    manager->attachEditor (&second, &side);
+    EXPECT_EQ (selector.browseButton.text, "kept");
+    click (manager->settingsButton);
+    EXPECT_EQ (manager->currentWindowId, WindowManager::settingsWindow);
+    EXPECT_EQ (screenOf (*manager->currentWindow) - screenOf (second), juce::Point<int> (256, 152));
+    manager->showWindow (WindowManager::none);
+    second.removeAllChildren();
+    second.removeFromDesktop();
+}
+
+TEST (FactoryPresets, AFolderThatCannotBeCreatedReadsAsEmpty)
+{
+    TemporaryDataFolders folders;
+    // Nobody, root included, can create a folder here.
+    setDataFolderRootsForTesting (folders.root.getChildFile ("user"), juce::File ("/proc/quavir-no-such-place"));
+    WindowManager manager;
+    auto& selector = manager.presetSelector;
+    ASSERT_FALSE (selector.roots[0].exists());
+    EXPECT_EQ (selector.browseButton.text, "select preset");
+
+    selector.selectNextPreset();
+    selector.selectPreviousPreset();
+    EXPECT_EQ (selector.getCurrentFile(), selector.roots[0]);
+
+    selector.openBrowser();
+    ASSERT_NE (selector.getBrowser(), nullptr);
+    EXPECT_TRUE (selector.getBrowser()->columns[1]->items.empty());
+    EXPECT_EQ (selector.getBrowser()->columns[0]->items.size(), 2u);
+}

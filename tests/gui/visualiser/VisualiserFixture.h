@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/EmbeddedResources.h"
+#include "core/PluginProcessor.h"
+#include "visualiser/OglRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace vistest
+{
+// Pumps the message loop until `done` holds or the time is up.
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    return true;
+}
+
+inline void pumpFor (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+}
+
+// Runs `work` on the context's render thread with the context current and
+// waits for it, keeping the message loop going meanwhile.
+inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
+{
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+    context.executeOnGLThread ([work = std::move (work), finished] (juce::OpenGLContext&) {
+        work();
+        finished->store (true);
+    }, false);
+
+    return pumpUntil ([finished] { return finished->load(); });
+}
+
+// Every user folder of a test inside one temporary folder.
+struct TemporaryFolders
+{
+    TemporaryFolders()
+    {
+        root = juce::File::createTempFile ("quavir-visualiser");
+        root.createDirectory();
+        setDataFolderRootsForTesting (root.getChildFile ("user"), root.getChildFile ("common"));
+        setDocumentsFolderRootForTesting (root.getChildFile ("documents"));
+    }
+
+    ~TemporaryFolders()
+    {
+        setDataFolderRootsForTesting ({}, {});
+        setDocumentsFolderRootForTesting ({});
+        root.deleteRecursively();
+    }
+
+    juce::File sceneFile() const
+    {
+        return root.getChildFile ("documents").getChildFile ("Orvelstrand").getChildFile ("VeldoPerc").getChildFile ("settings.xml");
+    }
+
+    juce::File root;
+};
+
+// A bare GL context of the renderer's kind on a small window, for the programs alone.
+struct GLWindow
+{
+    explicit GLWindow (int width = 64, int height = 64)
+    {
+        component.setOpaque (true);
+        component.setSize (width, height);
+        context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+        context.setComponentPaintingEnabled (false);
+        context.setContinuousRepainting (false);
+        context.attachTo (component);
+        component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        component.setVisible (true);
+    }
+
+    ~GLWindow() { context.detach(); }
+
+    bool run (std::function<void()> work) { return runOnGL (context, std::move (work)); }
+
+    juce::Component component;
+    juce::OpenGLContext context;
+};
+
+// The renderer as the editor places it: 576 x 575 on a window of its own.
+struct RendererOnWindow : OGL_RENDERER::Listener
+{
+    RendererOnWindow()
+    {
+        renderer = std::make_unique<OGL_RENDERER> (processor, this);
+        window.setOpaque (true);
+        window.setSize (576, 575);
+        window.addAndMakeVisible (*renderer);
+        renderer->setBounds (0, 0, 576, 575);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+    }
+
+    ~RendererOnWindow() override
+    {
+        renderer.reset();
+        window.removeFromDesktop();
+    }
+
+    float getOutputLevel() override { return level; }
+
+    // The next frame the renderer draws, read back from its GL context.
+    juce::Image nextFrame()
+    {
+        auto result = std::make_shared<juce::Image>();
+        auto got = std::make_shared<std::atomic<bool>> (false);
+        renderer->captureNextFrame ([result, got] (juce::Image image) {
+            *result = image;
+            got->store (true);
+        });
+        pumpUntil ([got] { return got->load(); });
+        return *result;
+    }
+
+    float level = 0.0f;
+    AudioPluginAudioProcessor processor;
+    juce::Component window;
+    std::unique_ptr<OGL_RENDERER> renderer;
+};
+
+// How many distinct colours (quantised to 4 bits a channel) a picture holds.
+inline int distinctColours (const juce::Image& image)
+{
+    std::vector<bool> seen (4096, false);
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int key = (c.getRed() >> 4) << 8 | (c.getGreen() >> 4) << 4 | (c.getBlue() >> 4);
+            if (! seen[(size_t) key])
+            {
+                seen[(size_t) key] = true;
+                ++count;
+            }
+        }
+    return count;
+}
+
+// Mean absolute difference of two pictures of one size, per channel, 0..255.
+inline double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || ! a.isValid())
+        return -1.0;
+
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); y += 2)
+        for (int x = 0; x < a.getWidth(); x += 2)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                 + std::abs (p.getBlue() - q.getBlue());
+            n += 3;
+        }
+    return sum / n;
+}
+} // namespace vistest

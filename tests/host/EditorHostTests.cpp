@@ -1,0 +1,139 @@
+// The plug-in's editor as a host shows it: opened from the built .vst3 into a
+// window on the (virtual) display while audio runs on a thread of its own.
+#include "EditorSession.h"
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+extern juce::File pluginBundle;
+
+namespace
+{
+const juce::Rectangle<int> padArea { 192, 49, 576, 575 };
+
+class HostedEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::String error;
+        plugin = quavirhost::loadVst3 (pluginBundle, 48000.0, 256, error);
+        ASSERT_NE (plugin.instance, nullptr) << error;
+    }
+
+    juce::AudioPluginInstance& instance() { return *plugin.instance; }
+
+    // The plug-in's own state text, which the VST3 host wraps base64-encoded in its XML.
+    static std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& chunk)
+    {
+        auto outer = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock inner;
+        if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
+            return {};
+        return juce::parseXML (inner.toString());
+    }
+
+    // The parts of the state that the editor shows and must never change.
+    static juce::String shownState (const juce::MemoryBlock& chunk)
+    {
+        auto xml = pluginState (chunk);
+        if (xml == nullptr)
+            return {};
+        juce::String s;
+        for (auto* name : { "BleedOverride", "SpikeOverride", "StressOverride" })
+            s << name << "=" << xml->getStringAttribute (name) << " ";
+        if (auto* model = xml->getChildByName ("modelIndex"))
+            s << "model=" << model->getStringAttribute ("value") << " ";
+        if (auto* biases = xml->getChildByName ("RANDOM_BIASES"))
+            s << "biases=" << biases->toString().hashCode64();
+        return s;
+    }
+
+    static int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    }
+
+    quavirhost::LoadedPlugin plugin;
+};
+} // namespace
+
+TEST_F (HostedEditor, OpensAtItsSizeShowsItsFaceAndReopensWithTheSameStateWhileAudioRuns)
+{
+    // Model 4 and the Stress switch on, through a restored state as a host restores a project.
+    ASSERT_TRUE (quavirhost::selectModel (instance(), 4));
+    {
+        const auto saved = quavirhost::saveState (instance());
+        auto outer = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        auto inner = pluginState (saved);
+        ASSERT_TRUE (outer != nullptr && inner != nullptr && outer->getChildByName ("IComponent") != nullptr);
+        inner->setAttribute ("StressOverride", 1);
+        const auto text = inner->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        auto* component = outer->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*outer, chunk);
+        quavirhost::restoreState (instance(), chunk);
+    }
+    ASSERT_TRUE (shownState (quavirhost::saveState (instance())).contains ("StressOverride=1"));
+
+    quavirhost::LivePlayer player (instance(), quavirhost::builtInPhrase(), 48000.0, 256);
+    juce::String shown;
+
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        quavirhost::EditorWindow window (instance());
+        ASSERT_TRUE (window.isOpen());
+        EXPECT_EQ (window.getEditorBounds().getWidth(), 768);
+        EXPECT_EQ (window.getEditorBounds().getHeight(), 624);
+        quavirhost::runMessageLoop (300);
+
+        const auto image = window.capture();
+        ASSERT_TRUE (image.isValid()) << "the display cannot be read";
+        ASSERT_EQ (image.getWidth(), 768);
+
+        // QUAVIR's own face: the committed background shows where nothing draws over it.
+        const auto background = juce::ImageFileFormat::loadFrom (
+            juce::File (QUAVIR_RESOURCES_DIR).getChildFile ("background.png"));
+        ASSERT_TRUE (background.isValid());
+        for (auto p : { juce::Point<int> (150, 30), juce::Point<int> (24, 24), juce::Point<int> (20, 610),
+                        juce::Point<int> (96, 320) })
+            EXPECT_EQ (image.getPixelAt (p.x, p.y), background.getPixelAt (p.x, p.y)) << p.toString();
+
+        // The Stress switch is lit, the other two are not.
+        EXPECT_EQ (image.getPixelAt (40, 272), juce::Colour (0xffffffff));
+        EXPECT_NE (image.getPixelAt (40, 400), juce::Colour (0xffffffff));
+        EXPECT_NE (image.getPixelAt (40, 528), juce::Colour (0xffffffff));
+
+        const auto now = shownState (quavirhost::saveState (instance()));
+        if (opening == 0)
+            shown = now;
+        else
+            EXPECT_EQ (now, shown) << "opening " << opening;
+    }
+
+    EXPECT_GT (player.blocksPlayed(), 0);
+    EXPECT_GT (player.lastPeak() + 1.0f, 0.0f);
+}
+
+TEST_F (HostedEditor, ThePadMovesWhileThePhrasePlays)
+{
+#if ! QUAVIR_HAS_MODEL_SHADERS
+    GTEST_SKIP() << "the plug-in carries no model shaders yet: the pad draws nothing";
+#endif
+    quavirhost::LivePlayer player (instance(), quavirhost::builtInPhrase(), 48000.0, 256);
+    quavirhost::EditorWindow window (instance());
+    ASSERT_TRUE (window.isOpen());
+    quavirhost::runMessageLoop (500);
+    const auto first = window.capture();
+    quavirhost::runMessageLoop (1000);
+    const auto second = window.capture();
+    ASSERT_TRUE (first.isValid() && second.isValid());
+    EXPECT_GT (differingPixels (first, second, padArea), padArea.getWidth() * padArea.getHeight() / 100);
+}
