@@ -355,7 +355,6 @@ TEST (HostedControllers, theSameBendAtTwoBendRangesGivesTwoRenders)
 TEST_F (Hosted, loadsAStateSavedBeforeControllersWereMapped)
 {
     juce::MemoryBlock state;
-    ASSERT_TRUE (pluginBundle.getParentDirectory().exists());
     const auto file = juce::File (QUAVIR_HOST_TEST_DATA).getChildFile ("saved-by-0.1.9.state");
     ASSERT_TRUE (file.loadFileAsData (state)) << file.getFullPathName();
 

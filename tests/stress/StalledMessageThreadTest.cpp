@@ -118,132 +118,121 @@ TEST (StalledMessageThread, theCounterRecordsWhereAnAllocationCameFrom)
     EXPECT_NE (recordedStacks().find ("call site 1, 1 allocations"), std::string::npos);
 }
 
-// A minute of audio at 48 kHz in blocks of 512 with a note every 250 ms, a
-// controller sweep, pitch bends, an "all sound off" now and then and one host
-// parameter change every fourth block, rendered on a thread of its own while
-// the message thread runs no loop: nothing drains the outgoing messages, no
-// timer fires and no randomise step handed over is taken.
-TEST (StalledMessageThread, aMinuteOfAudioAllocatesNothingWithoutAMessageLoop)
+namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    constexpr long blocks = (long) (61.0 * rate / block);
+constexpr double rate = 48000.0;
+constexpr int block = 512;
 
-    AudioPluginAudioProcessor p;
-    p.prepareToPlay (rate, block);
-    const auto& params = p.getParameters();
-
+struct Played
+{
     long notes = 0, changes = 0, nonFinite = 0;
     float peak = 0.0f;
+};
 
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        midi.ensureSize (4096);
-        std::mt19937 rng (13);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-        const long samplesPerNote = (long) (0.25 * rate);
-
-        for (long b = 0; b < blocks; ++b)
-        {
-            midi.clear();
-            const long start = b * block;
-            for (long t = (start + samplesPerNote - 1) / samplesPerNote * samplesPerNote; t < start + block;
-                 t += samplesPerNote)
-            {
-                const int note = 36 + (int) ((t / samplesPerNote) % 48);
-                midi.addEvent (juce::MidiMessage::noteOff (1, note == 36 ? 83 : note - 1), (int) (t - start));
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (40 + note)), (int) (t - start));
-                ++notes;
-            }
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (int) (b % 128)), (int) (b % block));
-            if (b % 7 == 0)
-                midi.addEvent (juce::MidiMessage::pitchWheel (1, (int) (rng() % 16384)), 3);
-            if (b % 97 == 50)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 120, 0), 100);
-
-            countingThisThread = true;
-            // A VST3 host hands automation over on the audio thread, inside its process call.
-            if (b % 4 == 0)
-            {
-                params[(int) ((b / 4) % params.size())]->setValueNotifyingHost (unit (rng));
-                ++changes;
-            }
-            p.processBlock (buffer, midi);
-            countingThisThread = false;
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < block; ++i)
-                {
-                    const float s = buffer.getSample (ch, i);
-                    if (! std::isfinite (s))
-                        ++nonFinite;
-                    else
-                        peak = juce::jmax (peak, std::abs (s));
-                }
-        }
-    });
-
-    resetCount();
-    audio.join();
-
-    std::printf ("stalled message thread: %ld blocks, %ld note-ons, %ld parameter changes, %ld audio-thread "
-                 "allocations\n", blocks, notes, changes, allocations.load());
-    EXPECT_EQ (allocations.load(), 0) << recordedStacks();
-    EXPECT_GT (notes, 200);
-    EXPECT_GT (changes, 1000);
-    EXPECT_EQ (nonFinite, 0);
-    EXPECT_GT (peak, 0.0f);
-}
-
-// Ten seconds rendered on the message thread itself, as an offline bounce does:
-// whatever the block starts that would post to the message queue grows that
-// queue inside the block. A note every 250 ms and one host parameter change
-// every fourth block ("Random" aside: a randomise step asked for on the message
-// thread runs there at once, as the editor's button does).
-TEST (StalledMessageThread, tenSecondsRenderedOnTheMessageThreadAllocateNothing)
+// Plays blocks of steady material on the calling thread: a note every 250 ms, a
+// mod-wheel sweep, pitch bends, an "all sound off" now and then, and one host
+// parameter change every fourth block, as a VST3 host hands automation over:
+// inside its process call, on the thread that processes. Allocations are
+// counted around each block's automation and processing.
+Played play (AudioPluginAudioProcessor& p, long blocks, const juce::Array<juce::AudioProcessorParameter*>& automated)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    constexpr long blocks = (long) (10.0 * rate / block);
-
-    AudioPluginAudioProcessor p;
-    p.prepareToPlay (rate, block);
-    auto* randomParam = p.getParameterById (IDs::Random);
-    juce::Array<juce::AudioProcessorParameter*> automated;
-    for (auto* param : p.getParameters())
-        if (param != randomParam)
-            automated.add (param);
-
+    Played played;
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
-    std::mt19937 rng (8);
+    std::mt19937 rng (13);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     const long samplesPerNote = (long) (0.25 * rate);
-    long notes = 0;
 
-    resetCount();
     for (long b = 0; b < blocks; ++b)
     {
         midi.clear();
         const long start = b * block;
-        const long t = (start + samplesPerNote - 1) / samplesPerNote * samplesPerNote;
-        if (t < start + block)
+        for (long t = (start + samplesPerNote - 1) / samplesPerNote * samplesPerNote; t < start + block;
+             t += samplesPerNote)
         {
-            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (int) (notes % 30), (juce::uint8) 100), (int) (t - start));
-            ++notes;
+            const int note = 36 + (int) ((t / samplesPerNote) % 48);
+            midi.addEvent (juce::MidiMessage::noteOff (1, note == 36 ? 83 : note - 1), (int) (t - start));
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (40 + note)), (int) (t - start));
+            ++played.notes;
         }
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (int) (b % 128)), (int) (b % block));
+        if (b % 7 == 0)
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, (int) (rng() % 16384)), 3);
+        if (b % 97 == 50)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 120, 0), 100);
 
         countingThisThread = true;
         if (b % 4 == 0)
+        {
             automated[(int) ((b / 4) % automated.size())]->setValueNotifyingHost (unit (rng));
+            ++played.changes;
+        }
         p.processBlock (buffer, midi);
         countingThisThread = false;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                const float sample = buffer.getSample (ch, i);
+                if (! std::isfinite (sample))
+                    ++played.nonFinite;
+                else
+                    played.peak = juce::jmax (played.peak, std::abs (sample));
+            }
     }
+    return played;
+}
+
+juce::Array<juce::AudioProcessorParameter*> parametersBut (AudioPluginAudioProcessor& p, const juce::Identifier& left)
+{
+    juce::Array<juce::AudioProcessorParameter*> all;
+    for (auto* param : p.getParameters())
+        if (param != p.getParameterById (left))
+            all.add (param);
+    return all;
+}
+} // namespace
+
+// A minute of audio rendered on a thread of its own while the message thread
+// runs no loop at all: nothing drains the outgoing messages, no timer fires and
+// no randomise step handed over is taken ("Random" is automated too).
+TEST (StalledMessageThread, aMinuteOfAudioAllocatesNothingWithoutAMessageLoop)
+{
+    constexpr long blocks = (long) (61.0 * rate / block);
+    AudioPluginAudioProcessor p;
+    p.prepareToPlay (rate, block);
+    const auto automated = parametersBut (p, {});
+
+    resetCount();
+    Played played;
+    std::thread audio ([&] { played = play (p, blocks, automated); });
+    audio.join();
+
+    std::printf ("stalled message thread: %ld blocks, %ld note-ons, %ld parameter changes, %ld audio-thread "
+                 "allocations\n", blocks, played.notes, played.changes, allocations.load());
+    EXPECT_EQ (allocations.load(), 0) << recordedStacks();
+    EXPECT_GT (played.notes, 200);
+    EXPECT_GT (played.changes, 1000);
+    EXPECT_EQ (played.nonFinite, 0);
+    EXPECT_GT (played.peak, 0.0f);
+}
+
+// Ten seconds rendered on the message thread itself, as an offline bounce does:
+// whatever the block starts that would post to the message queue grows that
+// queue inside the block. "Random" is left out: a randomise step asked for on
+// the message thread runs there at once, as the editor's button does.
+TEST (StalledMessageThread, tenSecondsRenderedOnTheMessageThreadAllocateNothing)
+{
+    AudioPluginAudioProcessor p;
+    p.prepareToPlay (rate, block);
+
+    resetCount();
+    const auto played = play (p, (long) (10.0 * rate / block), parametersBut (p, IDs::Random));
 
     EXPECT_EQ (allocations.load(), 0) << recordedStacks();
-    EXPECT_GE (notes, 40);
+    EXPECT_GE (played.notes, 40);
+    EXPECT_EQ (played.nonFinite, 0);
 }
 
 namespace
@@ -285,6 +274,38 @@ public:
 private:
     std::unique_ptr<SoundEngine> engine;
 };
+
+// A processor on the real engine whose MIDI the recorder sees, prepared and
+// past a first block, and one block of MIDI to fill.
+class OneBlock : public ::testing::Test
+{
+protected:
+    OneBlock()
+        : p ([this] (SoundEngine::Handler& handler) {
+              auto engine = std::make_unique<RecordingEngine> (createSoundEngine (handler));
+              recorder = engine.get();
+              return std::unique_ptr<SoundEngine> (std::move (engine));
+          })
+    {
+        p.prepareToPlay (rate, block);
+        midi.ensureSize (5000 * 16);
+        p.processBlock (buffer, midi);
+    }
+
+    // The block, with every allocation on this thread counted.
+    void processCounted()
+    {
+        resetCount();
+        countingThisThread = true;
+        p.processBlock (buffer, midi);
+        countingThisThread = false;
+    }
+
+    RecordingEngine* recorder = nullptr;
+    AudioPluginAudioProcessor p;
+    juce::AudioBuffer<float> buffer { 2, block };
+    juce::MidiBuffer midi;
+};
 } // namespace
 
 // A MIDI file's burst or a host flushing its queue: 5,000 events in one block,
@@ -293,27 +314,13 @@ private:
 // note-on and note-off reaches the engine, in order, and nothing allocates; the
 // controllers give way. (Many more note-ons within one block grow the patch's
 // own ramp lists, which keep room for a few dozen segments.)
-TEST (StalledMessageThread, aBlockOfFiveThousandEventsDeliversEveryNoteAndAllocatesNothing)
+TEST_F (OneBlock, aBlockOfFiveThousandEventsDeliversEveryNoteAndAllocatesNothing)
 {
-    RecordingEngine* recorder = nullptr;
-    AudioPluginAudioProcessor p ([&recorder] (SoundEngine::Handler& handler) -> std::unique_ptr<SoundEngine> {
-        auto engine = std::make_unique<RecordingEngine> (createSoundEngine (handler));
-        recorder = engine.get();
-        return engine;
-    });
-    ASSERT_NE (recorder, nullptr);
-    p.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    midi.ensureSize (5000 * 16);
-    p.processBlock (buffer, midi); // a first block, as a host's
-
     std::vector<int> expected;
     constexpr int notes = 40;
     for (int i = 0; i < notes; ++i)
     {
-        const int note = 36 + i, pos = i * 512 / notes;
+        const int note = 36 + i, pos = i * block / notes;
         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (20 + i)), pos);
         for (int k = 0; k < 61; ++k)
         {
@@ -327,10 +334,7 @@ TEST (StalledMessageThread, aBlockOfFiveThousandEventsDeliversEveryNoteAndAlloca
     }
     ASSERT_EQ (midi.getNumEvents(), 5000);
 
-    resetCount();
-    countingThisThread = true;
-    p.processBlock (buffer, midi);
-    countingThisThread = false;
+    processCounted();
     EXPECT_EQ (allocations.load(), 0) << recordedStacks();
 
     ASSERT_EQ (recorder->notes, 2 * notes);
@@ -344,27 +348,15 @@ TEST (StalledMessageThread, aBlockOfFiveThousandEventsDeliversEveryNoteAndAlloca
     EXPECT_EQ (counters.droppedLists, 0u);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 512; ++i)
+        for (int i = 0; i < block; ++i)
             EXPECT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 }
 
 // A block whose list fills with controllers of every kind, none of which a later
 // one replaces, before its notes come: the notes take the places of the earliest
 // controllers, and the controllers that find no place are dropped and counted.
-TEST (StalledMessageThread, notesTakeThePlaceOfControllersInAFullBlock)
+TEST_F (OneBlock, notesTakeThePlaceOfControllersInAFullBlock)
 {
-    RecordingEngine* recorder = nullptr;
-    AudioPluginAudioProcessor p ([&recorder] (SoundEngine::Handler& handler) -> std::unique_ptr<SoundEngine> {
-        auto engine = std::make_unique<RecordingEngine> (createSoundEngine (handler));
-        recorder = engine.get();
-        return engine;
-    });
-    p.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4000 * 16);
-    p.processBlock (buffer, midi);
-
     for (int channel = 1; channel <= 16; ++channel)
         for (int controller = 0; controller < 128; ++controller)
             if (controller != 120)
@@ -379,10 +371,7 @@ TEST (StalledMessageThread, notesTakeThePlaceOfControllersInAFullBlock)
         expected.push_back (60 + i);
     }
 
-    resetCount();
-    countingThisThread = true;
-    p.processBlock (buffer, midi);
-    countingThisThread = false;
+    processCounted();
     EXPECT_EQ (allocations.load(), 0) << recordedStacks();
 
     ASSERT_EQ (recorder->notes, 40);
