@@ -1,4 +1,6 @@
 #include "patch/graph/CurveRamp.h"
+
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/RampSegments.h"
 
 #include <cmath>
@@ -125,13 +127,26 @@ void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEve
         const double r = segments[3];
         double remaining = end - (double) time.sampleCounter - (double) i;
 
+        // The segment's exps for a stretch of samples, side by side, then the
+        // sum through them in order.
         while (remaining > 0.0 && i < n)
         {
-            a = a + ((d - c0) * ((std::exp (r * ns) - 1.0) * g) + (c0 - a));
-            out[i] = a;
-            ++i;
-            ns = ns + 1.0;
-            remaining = remaining - 1.0;
+            constexpr int64_t stretch = 64;
+            double e[stretch];
+            int64_t m = 0;
+            for (; m < stretch && remaining > 0.0 && i + m < n; ++m)
+            {
+                e[m] = r * ns;
+                ns = ns + 1.0;
+                remaining = remaining - 1.0;
+            }
+            blockExp (e, e, m);
+            for (int64_t j = 0; j < m; ++j)
+            {
+                a = a + ((d - c0) * ((e[j] - 1.0) * g) + (c0 - a));
+                out[i + j] = a;
+            }
+            i += m;
         }
 
         if (! (remaining > 0.0))
