@@ -6,6 +6,7 @@
 
 #include "engine/CoreObject.h"
 #include "engine/Events.h"
+#include "engine/ParameterInterfaces.h"
 #include "engine/Tag.h"
 
 #include <array>
@@ -23,16 +24,18 @@ public:
         // The core object starts with the null patch; the sound patch replaces it here.
         core.installPatcher (createSoundPatch());
 
-        midi.reserve (256);
+        midi.reserve ((size_t) maxMidiEventsPerBlock);
 
-        // Lists handed to the engine come from this pool, so that posting one (on
-        // a note-on, on the audio thread) allocates nothing. A list is reused once
-        // the engine has let go of it.
-        for (auto& l : listPool)
-        {
-            l = std::make_shared<ORV::list>();
-            l->reserveValues (listCapacity, false);
-        }
+        // Lists handed to the engine come from these pools, so that posting one
+        // allocates nothing while a pooled one is free. A list is reused once the
+        // engine has let go of it. The audio thread has a pool of its own, which
+        // other threads' lists, queued while no block runs, never exhaust.
+        for (auto* pool : { &listPool, &audioListPool })
+            for (auto& l : *pool)
+            {
+                l = std::make_shared<ORV::list>();
+                l->reserveValues (listCapacity, false);
+            }
 
         allocateBuffers (2, 512);
     }
@@ -51,6 +54,8 @@ public:
         midi.clear();
         for (const auto& e : events)
         {
+            if (midi.size() == midi.capacity())
+                break; // never more than the processor hands over; growing would allocate
             ORV::MidiEvent m;
             m.time = e.time;
             m.port = e.port;
@@ -74,6 +79,8 @@ public:
                 inputs[(size_t) ch][(size_t) i] = (double) channels[ch][i];
 
         core.process (inputPointers.data(), usable, outputPointers.data(), usable, numFrames, &midi);
+        // The engine has taken this block's note-on list: the next one is a new list.
+        audioList.reset();
 
         for (int ch = 0; ch < usable; ++ch)
             for (int i = 0; i < numFrames; ++i)
@@ -97,35 +104,61 @@ public:
         if (parameters == nullptr || numValues < 0)
             return;
 
-        std::shared_ptr<ORV::list> payload;
+        auto payload = freeList (listPool);
 
-        for (auto& l : listPool)
-        {
-            if (l.use_count() == 1)
-            {
-                std::atomic_thread_fence (std::memory_order_acquire);
-                payload = l;
-                break;
-            }
-        }
-
-        // Every pooled list still queued: fall back to a fresh one (allocates).
+        // Every pooled list still queued: fall back to a fresh one (allocates; never the audio thread's path).
         if (payload == nullptr || (size_t) numValues > payload->capacity)
             payload = std::make_shared<ORV::list>();
 
-        payload->length = 0;
-        payload->reserveValues ((size_t) numValues, false);
-        for (int i = 0; i < numValues; ++i)
-            payload->items[i] = (double) values[i];
-        payload->length = (size_t) numValues;
+        fill (*payload, values, numValues);
+        schedule (*parameters, tag, std::move (payload));
+    }
 
-        ORV::MessageEvent event;
-        event.tag = tag;
-        event.objectId = 0;
-        event.time = 0.0;
-        event.payloadType = ORV::MessageEvent::LIST;
-        event.list = std::move (payload);
-        parameters->scheduleEvent (ORV::EventVariant (std::move (event)));
+    void postListFromAudioThread (std::uint32_t tag, const float* values, int numValues) override
+    {
+        auto* parameters = core.getParameterInterface();
+        if (parameters == nullptr || numValues < 0 || (size_t) numValues > listCapacity)
+        {
+            ++droppedLists;
+            return;
+        }
+
+        // A list this block posted is still queued for the engine, which only this
+        // thread drains: the newer values replace it where it waits.
+        if (audioList != nullptr && audioListTag == tag)
+        {
+            fill (*audioList, values, numValues);
+            ++coalescedLists;
+            return;
+        }
+
+        auto payload = freeList (audioListPool);
+        if (payload == nullptr)
+        {
+            ++droppedLists;
+            return;
+        }
+
+        fill (*payload, values, numValues);
+        audioList = payload;
+        audioListTag = tag;
+        schedule (*parameters, tag, std::move (payload));
+    }
+
+    RealtimeCounters getRealtimeCounters() const override
+    {
+        RealtimeCounters counters;
+        if (auto* async = dynamic_cast<const ORV::ParameterInterfaceAsync*> (attachedInterface))
+        {
+            const auto queues = async->getImpl()->getQueueCounters();
+            counters.droppedIncoming = queues.droppedIncoming;
+            counters.droppedOutgoing = queues.droppedOutgoing;
+            counters.coalescedIncoming = queues.coalescedIncoming;
+            counters.coalescedOutgoing = queues.coalescedOutgoing;
+        }
+        counters.coalescedLists = coalescedLists.load();
+        counters.droppedLists = droppedLists.load();
+        return counters;
     }
 
     void deliverPendingEvents() override
@@ -135,6 +168,41 @@ public:
     }
 
 private:
+    using ListPool = std::array<std::shared_ptr<ORV::list>, 64>;
+
+    static std::shared_ptr<ORV::list> freeList (ListPool& pool)
+    {
+        for (auto& l : pool)
+        {
+            if (l.use_count() == 1)
+            {
+                std::atomic_thread_fence (std::memory_order_acquire);
+                return l;
+            }
+        }
+        return nullptr;
+    }
+
+    static void fill (ORV::list& payload, const float* values, int numValues)
+    {
+        payload.length = 0;
+        payload.reserveValues ((size_t) numValues, false);
+        for (int i = 0; i < numValues; ++i)
+            payload.items[i] = (double) values[i];
+        payload.length = (size_t) numValues;
+    }
+
+    static void schedule (ORV::ParameterEventInterface& parameters, std::uint32_t tag, std::shared_ptr<ORV::list> payload)
+    {
+        ORV::MessageEvent event;
+        event.tag = tag;
+        event.objectId = 0;
+        event.time = 0.0;
+        event.payloadType = ORV::MessageEvent::LIST;
+        event.list = std::move (payload);
+        parameters.scheduleEvent (ORV::EventVariant (std::move (event)));
+    }
+
     void notifyEventsPending() override { handler.eventsPending(); }
     void onMessageEvent (const ORV::MessageEvent& e) override { handler.messageReceived (e); }
 
@@ -162,7 +230,10 @@ private:
     Handler& handler;
     ORV::CoreObject core;
     ORV::MidiEventList midi;
-    std::array<std::shared_ptr<ORV::list>, 64> listPool;
+    ListPool listPool, audioListPool;
+    std::shared_ptr<ORV::list> audioList; // this block's note-on list, while the engine has not taken it
+    std::uint32_t audioListTag = 0;
+    std::atomic<std::uint64_t> coalescedLists { 0 }, droppedLists { 0 };
 
     std::vector<std::vector<double>> inputs, outputs;
     std::vector<const double*> inputPointers;

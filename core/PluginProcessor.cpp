@@ -103,7 +103,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
     for (auto* a : { &networkOutput, &randomBiases, &noteJitter, &biasedOutput, &listScratch })
         a->insertMultiple (0, 0.0f, n);
 
-    midiEvents.reserve (256);
+    midiEvents.reserve ((size_t) midiRoom);
 
     matterX = getParameterById (IDs::MatterX);
     matterY = getParameterById (IDs::MatterY);
@@ -173,26 +173,35 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
         buffer.clear (ch, 0, numFrames);
 
+    // Nothing started from inside the block may post to the message thread's queue:
+    // with the block rendered on the message thread itself, posting would grow it.
+    inProcessBlock.store (true, std::memory_order_relaxed);
+
+    // A computation handed over in the last block whose lock holder has not run it yet.
+    runOwed (true);
+
+    // Every event of the block carries the engine time of the block's start, so
+    // the list keeps the buffer's order.
+    const double now = orvObject != nullptr ? orvObject->getCurrentTime() : 0.0;
+    noteRunStart = 0;
+
     for (const auto metadata : midi)
     {
         const auto* bytes = metadata.data;
         const int size = metadata.numBytes;
 
         EngineMidiEvent event;
-        event.time = orvObject != nullptr ? orvObject->getCurrentTime() : 0.0;
+        event.time = now;
         event.port = 0;
         event.length = juce::jmin (size, 3);
         for (int i = 0; i < event.length; ++i)
             event.data[i] = bytes[i];
 
-        // Behind every event of equal or earlier time: equal times keep their arrival order.
-        auto pos = std::upper_bound (midiEvents.begin(), midiEvents.end(), event.time,
-                                     [] (double t, const EngineMidiEvent& e) { return t < e.time; });
-        midiEvents.insert (pos, event);
+        addBlockMidiEvent (event);
 
         if (event.length >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0)
         {
-            updateAllParams (true);
+            recomputeOrOwe (owesNoteOn, true);
 
             const auto message = metadata.getMessage();
             noteOnListeners.call ([&message] (NoteOnListener& l) { l.handleNoteOn (message); });
@@ -248,6 +257,65 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         rms = (float) std::sqrt (sum / (double) numFrames);
     }
     outputRms.exchange (rms);
+    inProcessBlock.store (false, std::memory_order_relaxed);
+}
+
+void AudioPluginAudioProcessor::addBlockMidiEvent (const EngineMidiEvent& event)
+{
+    const int kind = event.length > 0 ? event.data[0] & 0xf0 : 0;
+    const bool isNote = kind == 0x80 || kind == 0x90;
+    // Controller-like: a newer event of the same kind supersedes an older one.
+    const bool isControllerLike = kind >= 0xa0 && kind <= 0xe0;
+
+    auto sameKind = [&event, kind] (const EngineMidiEvent& e) {
+        if (e.length == 0 || e.data[0] != event.data[0])
+            return false;
+        // Polyphonic pressure and control changes are kinds per key or controller.
+        return (kind != 0xa0 && kind != 0xb0) || (e.length >= 2 && event.length >= 2 && e.data[1] == event.data[1]);
+    };
+
+    if (isControllerLike && midiEvents.size() >= (size_t) midiRoom / 2)
+    {
+        for (size_t i = midiEvents.size(); i-- > noteRunStart;)
+        {
+            if (sameKind (midiEvents[i]))
+            {
+                midiEvents[i] = event;
+                ++midiThinned;
+                return;
+            }
+        }
+    }
+
+    if (midiEvents.size() >= (size_t) midiRoom)
+    {
+        auto firstOther = isNote ? std::find_if (midiEvents.begin(), midiEvents.end(), [] (const EngineMidiEvent& e) {
+                                       const int k = e.length > 0 ? e.data[0] & 0xf0 : 0;
+                                       return k != 0x80 && k != 0x90;
+                                   })
+                                 : midiEvents.end();
+        ++midiDropped;
+        if (firstOther == midiEvents.end())
+            return;
+        if ((size_t) (firstOther - midiEvents.begin()) < noteRunStart)
+            --noteRunStart;
+        midiEvents.erase (firstOther);
+    }
+
+    midiEvents.push_back (event);
+    if (isNote)
+        noteRunStart = midiEvents.size();
+}
+
+AudioPluginAudioProcessor::RealtimeCounters AudioPluginAudioProcessor::getRealtimeCounters() const
+{
+    RealtimeCounters counters;
+    if (orvObject != nullptr)
+        static_cast<SoundEngine::RealtimeCounters&> (counters) = orvObject->getRealtimeCounters();
+    counters.midiThinned = midiThinned.load();
+    counters.midiDropped = midiDropped.load();
+    counters.noteOnsHandedOver = noteOnsHandedOver.load();
+    return counters;
 }
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
@@ -266,7 +334,7 @@ void AudioPluginAudioProcessor::eventsPending()
 
 void AudioPluginAudioProcessor::requestMessageThreadWork()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! inProcessBlock.load (std::memory_order_relaxed))
         triggerAsyncUpdate();
     else
         messageThreadWorkPending.store (true, std::memory_order_release);
@@ -315,7 +383,7 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
 }
 
 //==============================================================================
-void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel)
+void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread)
 {
     const int n = networkOutput.size();
     // A host may hand the pad a value that is not a number; the list must stay within 0..1.
@@ -362,7 +430,10 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
 
     finalParams.publish (listScratch.begin(), n);
 
-    sendListToInport (ControlList::allParamsTag, listScratch.begin(), n);
+    if (onAudioThread && orvObject != nullptr)
+        orvObject->postListFromAudioThread (ControlList::allParamsTag, listScratch.begin(), n);
+    else
+        sendListToInport (ControlList::allParamsTag, listScratch.begin(), n);
 }
 
 void AudioPluginAudioProcessor::sendListToInport (std::uint32_t tag, const float* values, int numValues)
@@ -387,19 +458,20 @@ void AudioPluginAudioProcessor::updateAllParams()
 
 void AudioPluginAudioProcessor::updateAllParams (bool drawJitter)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        recomputeOrOwe (drawJitter ? owesNoteOn : owesRecompute, false);
+        return;
+    }
+
     float macroValues[4] {};
     bool follows[4] {};
 
     {
-        const juce::SpinLock::ScopedLockType lock (computeLock);
+        const ComputeScope scope (*this);
 
         if (drawJitter)
-        {
-            float s = instability != nullptr ? instability->getValue() : 0.0f;
-            s = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
-            for (auto& j : noteJitter)
-                j = (random.nextFloat() - 0.5f) * (s * 0.2f);
-        }
+            drawJitterLocked();
 
         computeListLocked (macroValues, follows);
     }
@@ -407,12 +479,53 @@ void AudioPluginAudioProcessor::updateAllParams (bool drawJitter)
     notifyMacroParameters (macroValues, follows);
 }
 
+void AudioPluginAudioProcessor::drawJitterLocked()
+{
+    float s = instability != nullptr ? instability->getValue() : 0.0f;
+    s = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
+    for (auto& j : noteJitter)
+        j = (random.nextFloat() - 0.5f) * (s * 0.2f);
+}
+
+void AudioPluginAudioProcessor::recomputeOrOwe (int what, bool onAudioThread)
+{
+    owed.fetch_or (what, std::memory_order_acq_rel);
+    if (! runOwed (onAudioThread) && (what & owesNoteOn) != 0)
+        ++noteOnsHandedOver;
+}
+
+bool AudioPluginAudioProcessor::runOwed (bool onAudioThread)
+{
+    // Whoever takes the lock next runs it; a thread that finds the lock held
+    // leaves it to the holder, who looks again once it has let go.
+    while (owed.load (std::memory_order_acquire) != 0)
+    {
+        if (! computeLock.tryEnter())
+            return false;
+
+        float macroValues[4] {};
+        bool follows[4] {};
+        const int what = owed.exchange (0, std::memory_order_acq_rel);
+        if (what != 0)
+        {
+            if ((what & owesNoteOn) != 0)
+                drawJitterLocked();
+            computeListLocked (macroValues, follows, onAudioThread);
+        }
+        computeLock.exit();
+
+        if (what != 0)
+            notifyMacroParameters (macroValues, follows);
+    }
+    return true;
+}
+
 void AudioPluginAudioProcessor::setMacroSlot (int slot, float value)
 {
     if (slot < ControlList::bleedSlot || slot > ControlList::spikeSlot || ! std::isfinite (value))
         return;
 
-    const juce::SpinLock::ScopedLockType lock (computeLock);
+    const ComputeScope scope (*this);
     listScratch.getReference (slot) = juce::jlimit (0.0f, 1.0f, value);
     finalParams.publishSlot (slot, listScratch[slot]);
 }
@@ -429,7 +542,7 @@ juce::Array<float> AudioPluginAudioProcessor::getRandomBiases() const
 
 void AudioPluginAudioProcessor::setBiases (const juce::Array<float>& biases)
 {
-    const juce::SpinLock::ScopedLockType lock (computeLock);
+    const ComputeScope scope (*this);
     for (int i = 0; i < randomBiases.size(); ++i)
         randomBiases.getReference (i) = i < biases.size() ? biases[i] : 0.0f;
 }
@@ -441,7 +554,7 @@ void AudioPluginAudioProcessor::setModel (int index)
         return;
 
     {
-        const juce::SpinLock::ScopedLockType lock (computeLock);
+        const ComputeScope scope (*this);
         // The networks live as long as the processor: switching only changes which one is read.
         network = &models[index].network;
         for (auto& b : randomBiases)
@@ -484,7 +597,7 @@ void AudioPluginAudioProcessor::performRandomizeStep()
     newBiases.resize (n);
 
     {
-        const juce::SpinLock::ScopedLockType lock (computeLock);
+        const ComputeScope scope (*this);
         std::copy (randomBiases.begin(), randomBiases.end(), oldBiases.begin());
         ControlList::makeRandomBiases (oldBiases.begin(), oldBiases.size(), amount, random, newBiases.begin(), n);
     }

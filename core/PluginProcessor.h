@@ -210,6 +210,16 @@ public:
     // A copy of the current biases (any thread).
     juce::Array<float> getRandomBiases() const;
 
+    // What the audio thread refused, folded together or handed over since the
+    // processor was made (any thread): for analysis and tests.
+    struct RealtimeCounters : SoundEngine::RealtimeCounters
+    {
+        std::uint64_t midiThinned = 0;      // controller-like events replaced by a later one of their kind
+        std::uint64_t midiDropped = 0;      // events with no room in a block's MIDI list
+        std::uint64_t noteOnsHandedOver = 0; // note-on recomputations run by the thread that held the list
+    };
+    RealtimeCounters getRealtimeCounters() const;
+
     //==============================================================================
     // The whole persistent state as a tree, and applying one. Any thread.
     juce::ValueTree buildStateTree();
@@ -260,7 +270,43 @@ private:
     void requestMessageThreadWork();
 
     // Under computeLock: network, biases, jitter, reflection, macro slots, publish, post.
-    void computeListLocked (float* macroValues, bool* macroFollowsModel);
+    void computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread = false);
+    void drawJitterLocked();
+
+    // Off the message thread (the audio thread on a note-on, a host's thread
+    // automating the pad) a computation only tries the lock: when another thread
+    // holds it (a randomise step, a state load, a model switch), the computation
+    // is owed and run by that thread as it lets go, or by the audio thread at the
+    // start of its next block, whichever comes first. A note's list then reaches
+    // the patch one block later; the audio thread never waits.
+    enum : int { owesNoteOn = 1, owesRecompute = 2 };
+    void recomputeOrOwe (int what, bool onAudioThread);
+    // False when work was owed and the lock was held by another thread.
+    bool runOwed (bool onAudioThread);
+
+    // Takes computeLock on the message thread, which may wait for it, and runs
+    // an owed computation before returning.
+    struct ComputeScope
+    {
+        explicit ComputeScope (AudioPluginAudioProcessor& p) : owner (p) { owner.computeLock.enter(); }
+        ~ComputeScope()
+        {
+            owner.computeLock.exit();
+            owner.runOwed (false);
+        }
+        AudioPluginAudioProcessor& owner;
+    };
+
+    // The block's MIDI list has room for this many events (made when
+    // constructing). Once it is half full, a controller, pitch-bend, pressure or
+    // program event replaces the last event of the same kind (the same status
+    // byte, and for a control change the same controller number) when no
+    // note-on or note-off lies between them: its newest value stands, in order
+    // with the notes. When the list is full, another such event is dropped, and
+    // a note-on or note-off takes the place of the earliest other event; a note
+    // is dropped only when the list holds nothing but notes. Each is counted.
+    static constexpr int midiRoom = SoundEngine::maxMidiEventsPerBlock;
+    void addBlockMidiEvent (const EngineMidiEvent& event);
     void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
     // Posts a list to the engine's inport with this tag, delivered at the start of the next block.
     void sendListToInport (std::uint32_t tag, const float* values, int numValues);
@@ -283,7 +329,11 @@ private:
     juce::CriticalSection undoLock;
 
     std::vector<EngineMidiEvent> midiEvents;
+    size_t noteRunStart = 0; // the first event after the block's last note-on or note-off
     int preparedBlockSize = 0;
+    std::atomic<int> owed { 0 };
+    std::atomic<bool> inProcessBlock { false };
+    std::atomic<std::uint64_t> midiThinned { 0 }, midiDropped { 0 }, noteOnsHandedOver { 0 };
 
     juce::ListenerList<MessageListener> messageListeners;
     RealtimeListenerList<NoteOnListener> noteOnListeners;

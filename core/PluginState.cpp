@@ -313,7 +313,7 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     if (biasesTree.isValid())
     {
         {
-            const juce::SpinLock::ScopedLockType lock (computeLock);
+            const ComputeScope scope (*this);
             for (const auto& [i, v] : biasesToApply)
                 if (i < randomBiases.size())
                     randomBiases.getReference (i) = v;

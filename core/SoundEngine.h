@@ -33,6 +33,20 @@ public:
         virtual void messageReceived (const ORV::MessageEvent&) = 0;
     };
 
+    // The most MIDI events one call of process takes: the processor's block list
+    // and the engine's own lists have this much room, made before any block.
+    static constexpr int maxMidiEventsPerBlock = 2048;
+
+    // What the real-time paths refused or folded together since the engine was
+    // made: analysis for a host that floods or a message thread that stalls.
+    struct RealtimeCounters
+    {
+        std::uint64_t droppedIncoming = 0, droppedOutgoing = 0;     // events lost
+        std::uint64_t coalescedIncoming = 0, coalescedOutgoing = 0; // kept as their newest value
+        std::uint64_t coalescedLists = 0;                           // note-on lists folded into a later one
+        std::uint64_t droppedLists = 0;                             // note-on lists with no room at all
+    };
+
     virtual ~SoundEngine() = default;
 
     // Message thread, before processing.
@@ -53,6 +67,18 @@ public:
     // with this tag, delivered at the start of the next block. Allocates nothing
     // while the lists reserved when preparing last.
     virtual void postList (std::uint32_t tag, const float* values, int numValues) = 0;
+
+    // Audio thread, inside a block before process: as postList, for the lists a
+    // block's note-ons post. All of them are due at the block's start, after the
+    // block's MIDI, so each one replaces the one before it: the patch receives
+    // the newest, and room for them never runs out however many notes a block holds.
+    virtual void postListFromAudioThread (std::uint32_t tag, const float* values, int numValues)
+    {
+        postList (tag, values, numValues);
+    }
+
+    // Any thread.
+    virtual RealtimeCounters getRealtimeCounters() const { return {}; }
 
     // Message thread: drains the engine's outgoing events into the handler.
     virtual void deliverPendingEvents() = 0;

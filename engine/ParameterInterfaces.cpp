@@ -98,7 +98,25 @@ void ParameterInterfaceAsyncImpl<S>::setParameterValue (ParameterIndex index, do
         return; // no such parameter: the write is dropped
     const double constrained = engine->constrainParameterValue (index, value);
     slot->store (constrained);
-    incomingQueue->push (EventVariant (ParameterEvent { index, time, constrained, this, nullptr }));
+    pushIncoming (EventVariant (ParameterEvent { index, time, constrained, this, nullptr }), index);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::pushIncoming (const EventVariant& event, ParameterIndex owedIndex)
+{
+    if (incomingQueue->push (event))
+        return;
+
+    // Full: a parameter change is owed (its value is in the shadow already), anything else is lost.
+    ShadowBlock* block = shadowValues.load();
+    if (owedIndex >= 0 && block != nullptr && static_cast<std::size_t> (owedIndex) < block->count)
+    {
+        block->owed[static_cast<std::size_t> (owedIndex)].store (true, std::memory_order_release);
+        anyOwed.store (true, std::memory_order_release);
+        coalescedIncoming.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+    droppedIncoming.fetch_add (1, std::memory_order_relaxed);
 }
 
 template <typename S>
@@ -129,8 +147,10 @@ void ParameterInterfaceAsyncImpl<S>::scheduleEvent (EventVariant event)
         if (slot == nullptr)
             return; // no such parameter: the write is dropped
         slot->store (parameterEvent->value);
+        pushIncoming (event, parameterEvent->index);
+        return;
     }
-    incomingQueue->push (event);
+    pushIncoming (event, INVALID_INDEX);
 }
 
 template <typename S>
@@ -158,6 +178,36 @@ void ParameterInterfaceAsyncImpl<S>::deliverPendingEvents()
             dispatchToHandler (event, handler);
         }
     }
+    deliverLatestNumbers();
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::deliverLatestNumbers()
+{
+    for (auto& latest : latestNumbers)
+    {
+        if (! latest.used.load (std::memory_order_acquire) || ! latest.pending.exchange (false, std::memory_order_acq_rel))
+            continue;
+        MessageEvent message;
+        message.tag = latest.tag.load (std::memory_order_relaxed);
+        message.objectId = latest.objectId.load (std::memory_order_relaxed);
+        message.time = latest.time.load (std::memory_order_relaxed);
+        message.payloadType = MessageEvent::NUMBER;
+        message.number = latest.value.load (std::memory_order_relaxed);
+        if (handler != nullptr)
+            handler->onMessageEvent (message);
+    }
+}
+
+template <typename S>
+typename ParameterEventInterfaceImpl::QueueCounters ParameterInterfaceAsyncImpl<S>::getQueueCounters() const
+{
+    QueueCounters counters;
+    counters.droppedIncoming = droppedIncoming.load (std::memory_order_relaxed);
+    counters.droppedOutgoing = droppedOutgoing.load (std::memory_order_relaxed);
+    counters.coalescedIncoming = coalescedIncoming.load (std::memory_order_relaxed);
+    counters.coalescedOutgoing = coalescedOutgoing.load (std::memory_order_relaxed);
+    return counters;
 }
 
 template <typename S>
@@ -206,6 +256,26 @@ void ParameterInterfaceAsyncImpl<S>::transferIncomingEvents (std::vector<EventVa
             setEventTime (event, now);
         insertEventByTime (pendingEvents, std::move (event));
     }
+
+    // The changes the queue had no room for, with the values they have now.
+    if (! anyOwed.load (std::memory_order_acquire))
+        return;
+    anyOwed.store (false, std::memory_order_relaxed);
+    ShadowBlock* block = shadowValues.load();
+    for (std::size_t j = 0; block != nullptr && j < block->count; ++j)
+    {
+        if (! block->owed[j].load (std::memory_order_acquire))
+            continue;
+        if (pendingEvents.size() >= pendingEvents.capacity())
+        {
+            anyOwed.store (true, std::memory_order_relaxed); // the rest waits for the next block
+            return;
+        }
+        block->owed[j].store (false, std::memory_order_relaxed);
+        const auto index = static_cast<ParameterIndex> (j);
+        insertEventByTime (pendingEvents, EventVariant (ParameterEvent { index, now, block->values[j].load(), this,
+                                                                         nullptr }));
+    }
 }
 
 template <typename S>
@@ -217,10 +287,28 @@ void ParameterInterfaceAsyncImpl<S>::flushParameterNotifications (MillisecondTim
     {
         if (slot.index == INVALID_INDEX)
             continue;
-        pushOutgoingEvent (EventVariant (slot));
+        if (handler != nullptr)
+        {
+            eventsPending = true;
+            if (! tryPushOutgoing (EventVariant (slot)))
+            {
+                coalescedOutgoing.fetch_add (1, std::memory_order_relaxed);
+                continue; // stays pending: the next flush tries again, with the newest value by then
+            }
+        }
+        else
+        {
+            pushOutgoingEvent (EventVariant (slot));
+        }
         slot = ParameterEvent {};
     }
     lastNotificationTime = now;
+}
+
+template <typename S>
+bool ParameterInterfaceAsyncImpl<S>::tryPushOutgoing (const EventVariant& event)
+{
+    return outgoingQueue->push (event);
 }
 
 template <typename S>
@@ -228,8 +316,34 @@ void ParameterInterfaceAsyncImpl<S>::pushOutgoingEvent (EventVariant event)
 {
     if (handler != nullptr)
     {
-        outgoingQueue->push (event);
         eventsPending = true;
+        if (tryPushOutgoing (event))
+            return;
+
+        // Full. Of a number message only the newest value matters: keep it by its tag.
+        const auto* message = std::get_if<MessageEvent> (&event);
+        if (message != nullptr && message->payloadType == MessageEvent::NUMBER)
+        {
+            for (auto& latest : latestNumbers)
+            {
+                const bool used = latest.used.load (std::memory_order_relaxed);
+                if (used && (latest.tag.load (std::memory_order_relaxed) != message->tag
+                             || latest.objectId.load (std::memory_order_relaxed) != message->objectId))
+                    continue;
+                if (! used)
+                {
+                    latest.tag.store (message->tag, std::memory_order_relaxed);
+                    latest.objectId.store (message->objectId, std::memory_order_relaxed);
+                    latest.used.store (true, std::memory_order_release);
+                }
+                latest.value.store (message->number, std::memory_order_relaxed);
+                latest.time.store (message->time, std::memory_order_relaxed);
+                latest.pending.store (true, std::memory_order_release);
+                coalescedOutgoing.fetch_add (1, std::memory_order_relaxed);
+                return;
+            }
+        }
+        droppedOutgoing.fetch_add (1, std::memory_order_relaxed);
         return;
     }
     if (auto* parameterEvent = std::get_if<ParameterEvent> (&event))
@@ -274,9 +388,12 @@ ParameterInterfaceAsync::ParameterInterfaceAsync (Engine* engine, EventHandler* 
     }
     else
     {
+        // The processor's kind: fed from any thread, the audio thread included, and
+        // drained by a thread that may stall for seconds; both directions are
+        // bounded rings whose room is made here, so no push ever allocates.
         impl = std::make_shared<ParameterInterfaceAsyncImpl<AtomicShadowValue>> (
-            engine, handler, makeEventQueue<EventVariant> (QueueKind::MultiProducer),
-            makeEventQueue<EventVariant> (QueueKind::MultiProducer));
+            engine, handler, makeEventQueue<EventVariant> (QueueKind::Bounded, BOUNDED_INCOMING_ROOM),
+            makeEventQueue<EventVariant> (QueueKind::Bounded, BOUNDED_OUTGOING_ROOM));
     }
 
     engine->retainAsyncInterface (impl);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,14 @@ public:
     virtual bool isRegisteredWithEngine() const = 0;
     virtual void clearRegistration() = 0;
     virtual void requestUnregistration() = 0;
+
+    // What the interface's queues refused or folded together since it was built.
+    struct QueueCounters
+    {
+        std::uint64_t droppedIncoming = 0, droppedOutgoing = 0;     // lost
+        std::uint64_t coalescedIncoming = 0, coalescedOutgoing = 0; // kept as the newest value only
+    };
+    virtual QueueCounters getQueueCounters() const { return {}; }
 };
 
 // A registration request of an asynchronous interface, for the engine's
@@ -66,6 +75,14 @@ struct AtomicShadowValue
 // callers cross to the engine through incomingQueue, the engine's outgoing
 // events cross back through outgoingQueue. Value-change notifications are
 // coalesced per parameter and flushed at most once per 15 ms of engine time.
+//
+// With bounded queues (the processor's interface) nothing is lost that only its
+// newest value matters for: a parameter change that finds the incoming queue
+// full is owed and sent at the next block with the value then current; a
+// notification that finds the outgoing queue full stays pending for the next
+// flush; a number message (an analysis value) that finds it full is kept as
+// the newest value of its tag and delivered after the queue's content. Any
+// other event that finds a queue full is dropped and counted.
 template <typename S>
 class ParameterInterfaceAsyncImpl : public ParameterEventInterfaceImpl
 {
@@ -105,6 +122,7 @@ public:
     void requestUnregistration() override;
 
     EventHandler* getHandler() const noexcept { return handler; }
+    QueueCounters getQueueCounters() const override;
 
 private:
     // The shadow values are published as a whole block so that callers on
@@ -112,12 +130,29 @@ private:
     // stays alive until the interface goes.
     struct ShadowBlock
     {
-        explicit ShadowBlock (std::size_t n) : count (n), values (new S[n]) {}
+        explicit ShadowBlock (std::size_t n) : count (n), values (new S[n]), owed (new std::atomic<bool>[n])
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                owed[i].store (false);
+        }
         std::size_t count;
         std::unique_ptr<S[]> values;
+        std::unique_ptr<std::atomic<bool>[]> owed; // a change the incoming queue had no room for
     };
 
+    // The newest number a tag sent while the outgoing queue was full.
+    struct LatestNumber
+    {
+        std::atomic<bool> used { false }, pending { false };
+        std::atomic<MessageTag> tag { 0 }, objectId { 0 };
+        std::atomic<double> value { 0.0 }, time { 0.0 };
+    };
+    static constexpr std::size_t LATEST_NUMBERS = 32;
+
     S* shadowSlot (ParameterIndex index) const noexcept;
+    void pushIncoming (const EventVariant& event, ParameterIndex owedIndex);
+    bool tryPushOutgoing (const EventVariant& event);
+    void deliverLatestNumbers();
 
     bool eventsPending = false;
     Engine* engine;
@@ -130,6 +165,11 @@ private:
     std::vector<ParameterEvent> pendingNotifications;
     MillisecondTime notificationInterval = NOTIFICATION_INTERVAL;
     MillisecondTime lastNotificationTime = -1.0;
+
+    std::atomic<bool> anyOwed { false };
+    std::array<LatestNumber, LATEST_NUMBERS> latestNumbers;
+    std::atomic<std::uint64_t> droppedIncoming { 0 }, droppedOutgoing { 0 };
+    std::atomic<std::uint64_t> coalescedIncoming { 0 }, coalescedOutgoing { 0 };
 };
 
 extern template class ParameterInterfaceAsyncImpl<ShadowValue>;

@@ -47,7 +47,11 @@ void PresetSelector::setCurrentFile (juce::File file, bool dontNavigateBrowser, 
     updateText();
 
     if (browser != nullptr && ! dontNavigateBrowser)
+    {
+        // The browser reports where it went; that is this file, reported below once.
+        const juce::ScopedValueSetter<bool> quiet (navigatingBrowser, true);
         browser->navigateTo (currentFile);
+    }
 
     if (reportChoice && ! isFolder (currentFile) && listener != nullptr)
         listener->presetChosen (this, currentFile);
@@ -104,7 +108,11 @@ void PresetSelector::openBrowser()
     discardBrowser();
     browser = std::make_unique<PresetBrowser> (currentFile, &roots, extensions);
     browser->navigateTo (currentFile);
-    browser->onFileChosen = [this] (juce::File f) { setCurrentFile (f, true); };
+    browser->onFileChosen = [this] (juce::File f)
+    {
+        if (! navigatingBrowser)
+            setCurrentFile (f, true);
+    };
     browser->onCancel = [this] { closeBrowser (false); };
     browser->onConfirm = [this] { closeBrowser (true); };
 

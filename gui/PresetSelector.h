@@ -59,6 +59,7 @@ private:
 
     juce::File currentFile;
     std::unique_ptr<PresetBrowser> browser;
+    bool navigatingBrowser = false;
     Listener* listener;
 
 public:

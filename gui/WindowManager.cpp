@@ -98,12 +98,11 @@ void WindowManager::browserCancelled (PresetSelector* selector, bool&)
         return;
 
     // The snapshot holds the edits made before browsing: it is what cancelling
-    // returns to. The selector goes back to its file without loading it (nor
-    // letting the browser, which goes now, report it), which would replace
-    // those edits with the stored preset.
+    // returns to. The selector goes back to its file without loading it, which
+    // would replace those edits with the stored preset.
     if (restoreState.has_value() && listener != nullptr)
         listener->applyState (*restoreState);
-    presetSelector.setCurrentFile (restorePath, true, false);
+    presetSelector.setCurrentFile (restorePath, false, false);
     showWindow (none);
 }
 

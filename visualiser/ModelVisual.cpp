@@ -2,6 +2,10 @@
 
 #include "core/EmbeddedResources.h"
 
+#include <png.h>
+
+#include <vector>
+
 namespace
 {
 // A shader or scene text from its resource: the whole block for the default
@@ -52,20 +56,6 @@ juce::int64 declaredTextureBytes (const juce::String& text)
     return bytes;
 }
 
-// Width and height from a PNG header, or false when the bytes are no PNG.
-bool pngSize (const juce::MemoryBlock& block, juce::uint32& width, juce::uint32& height)
-{
-    static const unsigned char signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    const auto* b = static_cast<const unsigned char*> (block.getData());
-
-    if (block.getSize() < 24 || std::memcmp (b, signature, sizeof (signature)) != 0
-        || std::memcmp (b + 12, "IHDR", 4) != 0)
-        return false;
-
-    width = juce::ByteOrder::bigEndianInt (b + 16);
-    height = juce::ByteOrder::bigEndianInt (b + 20);
-    return true;
-}
 } // namespace
 
 const char* const builtInSceneText =
@@ -137,14 +127,49 @@ juce::Image decodeSceneTexture (const juce::String& text)
     if (! block.fromBase64Encoding (text))
         return {};
 
-    juce::uint32 width = 0, height = 0;
-    if (! pngSize (block, width, height) || width == 0 || height == 0
-        || width > (juce::uint32) maxSceneTextureSide || height > (juce::uint32) maxSceneTextureSide)
+    return decodePng (block.getData(), block.getSize());
+}
+
+juce::Image decodePng (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes < 8 || numBytes > (size_t) maxSceneTextureBytes)
         return {};
 
-    juce::PNGImageFormat png;
-    juce::MemoryInputStream in (block, false);
-    return png.decodeImage (in);
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+
+    if (png_image_begin_read_from_memory (&png, data, numBytes) == 0)
+        return {};
+
+    if (png.width == 0 || png.height == 0
+        || png.width > (png_uint_32) maxSceneTextureSide || png.height > (png_uint_32) maxSceneTextureSide)
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> rgba (PNG_IMAGE_SIZE (png));
+
+    if (png_image_finish_read (&png, nullptr, rgba.data(), 0, nullptr) == 0)
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    const int width = (int) png.width, height = (int) png.height;
+    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* row = rgba.data() + (size_t) y * (size_t) width * 4;
+        for (int x = 0; x < width; ++x)
+            pixels.setPixelColour (x, y, juce::Colour (row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]));
+    }
+
+    return image;
 }
 
 juce::String encodeImageAsPng (const juce::Image& image)

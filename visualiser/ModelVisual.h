@@ -35,6 +35,11 @@ juce::Image makeCheckerboardImage (juce::Colour first, juce::Colour second);
 juce::Image decodeSceneTexture (const juce::String& text);
 juce::String encodeImageAsPng (const juce::Image& image);
 
+// A PNG file's bytes as an image of its own size and format (RGB, or ARGB when
+// it has alpha); a null image for anything that is not a whole, valid PNG of at
+// most maxSceneTextureSide pixels a side. Damaged data is refused, never read past.
+juce::Image decodePng (const void* data, size_t numBytes);
+
 constexpr int maxSceneTextureBytes = 16 * 1024 * 1024;
 constexpr int maxSceneTextureSide = 4096;
 

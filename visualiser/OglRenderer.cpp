@@ -217,7 +217,8 @@ void OGL_RENDERER::textureSelected (int index, juce::Image image)
 
 void OGL_RENDERER::feedbackPassesChanged (int passes)
 {
-    feedbackPasses.store (passes);
+    // A scene may say 0 (or nothing); the panel offers 1..64. Every frame runs at least one pass.
+    feedbackPasses.store (juce::jlimit (1, 64, passes));
 }
 
 void OGL_RENDERER::fpsChanged (int fps)

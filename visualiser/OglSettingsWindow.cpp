@@ -1,5 +1,7 @@
 #include "visualiser/OglSettingsWindow.h"
 
+#include "visualiser/ModelVisual.h"
+
 BTN::BTN (juce::String t) : text (std::move (t)) {}
 
 void BTN::paint (juce::Graphics& g)
@@ -79,6 +81,25 @@ void SELECT::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+namespace
+{
+// PNG files go through the decoder that refuses damaged data; other formats
+// through the framework's loaders.
+juce::Image loadTextureFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (file.getSize() > maxSceneTextureBytes || ! file.loadFileAsData (bytes))
+        return {};
+
+    juce::PNGImageFormat png;
+    juce::MemoryInputStream in (bytes, false);
+    if (png.canUnderstand (in))
+        return decodePng (bytes.getData(), bytes.getSize());
+
+    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+}
+} // namespace
+
 OGL_SETTINGS_WINDOW::OGL_SETTINGS_WINDOW()
 {
     setOpaque (true);
@@ -219,7 +240,7 @@ void OGL_SETTINGS_WINDOW::chooseTexture (int index)
 
                               lastTexturePath = file;
                               const int i = pendingTextureIndex;
-                              previews[i - 1] = juce::ImageFileFormat::loadFrom (file);
+                              previews[i - 1] = loadTextureFile (file);
 
                               if (listener != nullptr)
                                   listener->textureSelected (i, previews[i - 1]);

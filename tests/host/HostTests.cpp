@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 extern juce::File pluginBundle;
 
@@ -217,4 +218,177 @@ TEST_F (Hosted, rendersAMidiFile)
     EXPECT_EQ (result.frames, 36000);
     EXPECT_EQ (result.nonFiniteSamples, 0);
     file.deleteFile();
+}
+
+//==============================================================================
+// Controllers and pitch bend reach the patch from a VST3 host, which sends them
+// as changes of the parameters the plug-in maps them to (JUCE's host does what
+// a DAW does: it asks the plug-in's MIDI mapping, then sets the parameter).
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+// Two notes; the controller under test goes in between, while the first still
+// sounds: the models' notes are short, and at this time, in the second block,
+// the first one is at its loudest.
+constexpr double soundingAt = 0.015;
+
+// Two notes, a second apart.
+juce::MidiMessageSequence twoNotes()
+{
+    juce::MidiMessageSequence seq;
+    seq.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0.0);
+    seq.addEvent (juce::MidiMessage::noteOff (1, 48), 0.9);
+    seq.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 90), 1.0);
+    seq.addEvent (juce::MidiMessage::noteOff (1, 55), 1.6);
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+juce::MidiMessageSequence twoNotesWith (const juce::MidiMessage& m, double time)
+{
+    auto seq = twoNotes();
+    seq.addEvent (m, time);
+    seq.sort();
+    return seq;
+}
+
+// A fresh instance of the bundle on model 8 with the random biases cleared, so
+// that two renders differ only by what they are given.
+juce::AudioBuffer<float> renderFresh (const juce::MidiMessageSequence& seq, const char* setName = nullptr,
+                                      const char* setValue = nullptr)
+{
+    juce::String error;
+    auto plugin = quavirhost::loadVst3 (pluginBundle, rate, block, error);
+    juce::AudioBuffer<float> out;
+    if (plugin.instance == nullptr || ! quavirhost::selectModel (*plugin.instance, 7))
+    {
+        ADD_FAILURE() << "cannot load the plug-in: " << error;
+        return out;
+    }
+    if (setName != nullptr)
+        EXPECT_TRUE (quavirhost::setParameterByName (*plugin.instance, setName, setValue));
+    quavirhost::RenderResult result;
+    EXPECT_TRUE (quavirhost::render (*plugin.instance, seq, rate, block, 0.3, {}, result, error, &out)) << error;
+    return out;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F (Hosted, mapsMidiControllersAfterItsOwnParametersWithoutAutomationLanes)
+{
+    const auto& params = instance().getParameters();
+    ASSERT_GE (params.size(), 10);
+    EXPECT_EQ (params[8]->getName (64), "Random");
+    EXPECT_EQ (params[9]->getName (64), "Bypass");
+
+    // Every channel's 128 controllers, channel pressure and pitch bend, none of them automatable.
+    int controllers = 0;
+    for (int i = 10; i < params.size(); ++i)
+    {
+        EXPECT_TRUE (params[i]->getName (64).startsWith ("MIDI CC ")) << i;
+        EXPECT_FALSE (params[i]->isAutomatable()) << i;
+        ++controllers;
+    }
+    EXPECT_EQ (controllers, 16 * 130);
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE (params[i]->isAutomatable()) << params[i]->getName (64);
+}
+
+TEST (HostedControllers, modWheelPitchBendAndAllSoundOffEachChangeTheRender)
+{
+    const auto plain = renderFresh (twoNotes());
+    ASSERT_GT (plain.getNumSamples(), 0);
+    EXPECT_TRUE (identical (plain, renderFresh (twoNotes()))) << "two plain renders must match for the test to mean anything";
+
+    struct Case { const char* name; juce::MidiMessage message; };
+    const Case cases[] = { { "mod wheel at 127", juce::MidiMessage::controllerEvent (1, 1, 127) },
+                           { "pitch bend fully up", juce::MidiMessage (0xe0, 0x7f, 0x7f) },
+                           { "all sound off", juce::MidiMessage::controllerEvent (1, 120, 0) } };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (identical (plain, renderFresh (twoNotesWith (c.message, soundingAt)))) << c.name;
+}
+
+TEST (HostedControllers, allSoundOffLeavesSilenceFiveMillisecondsIntoItsBlockUntilTheNextNote)
+{
+    const double at = soundingAt, nextNote = 1.0;
+    const auto out = renderFresh (twoNotesWith (juce::MidiMessage::controllerEvent (1, 120, 0), at));
+
+    // Every event of a block takes effect at the block's start.
+    const int blockStart = (int) (at * rate) / block * block;
+    const int silentFrom = blockStart + (int) (0.005 * rate);
+    const int nextNoteBlock = (int) (nextNote * rate) / block * block;
+
+    float before = 0.0f, after = 0.0f;
+    int nonZero = 0;
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    {
+        before = juce::jmax (before, out.getMagnitude (ch, blockStart - block, block));
+        for (int i = silentFrom; i < nextNoteBlock; ++i)
+            nonZero += out.getSample (ch, i) != 0.0f;
+        after = juce::jmax (after, out.getMagnitude (ch, nextNoteBlock, block));
+    }
+    EXPECT_GT (before, 0.0f) << "the first note sounds up to the controller";
+    EXPECT_EQ (nonZero, 0);
+    EXPECT_GT (after, 0.0f) << "the next note sounds again";
+}
+
+TEST (HostedControllers, theSameBendAtTwoBendRangesGivesTwoRenders)
+{
+    const auto seq = twoNotesWith (juce::MidiMessage (0xe0, 0x7f, 0x7f), soundingAt);
+    EXPECT_FALSE (identical (renderFresh (seq, "Bend", "2"), renderFresh (seq, "Bend", "12")));
+    EXPECT_TRUE (identical (renderFresh (seq, "Bend", "2"), renderFresh (seq, "Bend", "2")));
+}
+
+TEST_F (Hosted, loadsAStateSavedBeforeControllersWereMapped)
+{
+    juce::MemoryBlock state;
+    const auto file = juce::File (QUAVIR_HOST_TEST_DATA).getChildFile ("saved-by-0.1.9.state");
+    ASSERT_TRUE (file.loadFileAsData (state)) << file.getFullPathName();
+
+    juce::String error;
+    ASSERT_TRUE (quavirhost::restoreStateChecked (instance(), state, error)) << error;
+    EXPECT_FLOAT_EQ (param ("MatterX").getValue(), 0.3f);
+    EXPECT_FLOAT_EQ (param ("MatterY").getValue(), 0.8f);
+    EXPECT_EQ (plain ("Instability"), 20.0f);
+    EXPECT_EQ (plain ("Bend"), 3.0f);
+}
+
+TEST_F (Hosted, refusesParameterValuesThatAreNotNumbersInRangeAndStatesThePluginRefuses)
+{
+    struct Case { const char* name; const char* value; bool accepted; };
+    const Case cases[] = { { "MatterX", "abc", false }, { "MatterX", "7", false },  { "MatterX", "-0.1", false },
+                           { "MatterX", "0.3x", false }, { "MatterX", "", false },  { "MatterX", "nan", false },
+                           { "MatterX", "0.25", true },  { "Bend", "12", true },    { "Bend", "13", false },
+                           { "Random", "On", true },     { "Random", "0", true },   { "Random", "7", false },
+                           { "Fluid", "2.5e2", true } };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_EQ (quavirhost::setParameterByName (instance(), c.name, c.value, error), c.accepted)
+            << c.name << "=" << c.value;
+        if (! c.accepted)
+            EXPECT_TRUE (error.contains (c.name) && error.contains ("..")) << error;
+    }
+    EXPECT_FLOAT_EQ (param ("MatterX").getValue(), 0.25f);
+
+    quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
+    const auto before = quavirhost::saveState (instance());
+    juce::String error;
+    const juce::MemoryBlock garbage ("not a state", 11);
+    EXPECT_FALSE (quavirhost::restoreStateChecked (instance(), garbage, error));
+    EXPECT_FALSE (error.isEmpty());
+    EXPECT_TRUE (quavirhost::saveState (instance()) == before);
 }

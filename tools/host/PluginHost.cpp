@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace quavirhost
 {
@@ -64,9 +65,17 @@ juce::String describe (const LoadedPlugin& plugin)
 
         const auto& params = p->getParameters();
         s << "parameters (" << params.size() << "):\n";
+        int controllerParameters = 0;
 
         for (auto* param : params)
         {
+            // The VST3 wrapper's MIDI controller mapping: one line for all of them.
+            if (param->getName (64).startsWith ("MIDI CC ") && ! param->isAutomatable())
+            {
+                ++controllerParameters;
+                continue;
+            }
+
             juce::String id;
             if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
                 id = withId->getParameterID();
@@ -80,6 +89,11 @@ juce::String describe (const LoadedPlugin& plugin)
               << "  default " << param->getText (param->getDefaultValue(), 32)
               << "  value " << param->getCurrentValueAsText() << "\n";
         }
+
+        if (controllerParameters > 0)
+            s << "  and " << controllerParameters
+              << " parameters \"MIDI CC channel|controller\" that receive MIDI controllers, pitch bend and channel "
+                 "pressure (not automatable)\n";
     }
 
     return s;
@@ -111,15 +125,57 @@ void setAsHost (juce::AudioProcessorParameter& param, float normalised)
 }
 } // namespace
 
-bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value)
+bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value,
+                         juce::String& error)
 {
     auto* param = findParameter (instance, name);
 
     if (param == nullptr)
+    {
+        error = "no parameter named \"" + name + "\"";
         return false;
+    }
 
-    setAsHost (*param, juce::jlimit (0.0f, 1.0f, param->getValueForText (value)));
+    const auto low = param->getText (0.0f, 64), high = param->getText (1.0f, 64);
+    const auto rangeText = "\"" + param->getName (64) + "\" takes " + low + " .. " + high;
+    const auto text = value.trim();
+
+    // An on/off parameter takes its own words as well as numbers.
+    if (param->getNumSteps() == 2 && (text.equalsIgnoreCase (low) || text.equalsIgnoreCase (high)))
+    {
+        setAsHost (*param, text.equalsIgnoreCase (high) ? 1.0f : 0.0f);
+        return true;
+    }
+
+    // The whole text must be one finite number, within the range the plug-in shows.
+    const auto* start = text.toRawUTF8();
+    char* end = nullptr;
+    const double number = std::strtod (start, &end);
+    if (text.isEmpty() || end == start || *end != 0 || ! std::isfinite (number))
+    {
+        error = "\"" + value + "\" is not a number: " + rangeText;
+        return false;
+    }
+
+    const double lowValue = low.getDoubleValue(), highValue = high.getDoubleValue();
+    const bool numericRange = low.containsAnyOf ("0123456789") && high.containsAnyOf ("0123456789");
+    const bool outsideNumbers = numericRange && (number < juce::jmin (lowValue, highValue)
+                                                 || number > juce::jmax (lowValue, highValue));
+    const bool notASwitchValue = ! numericRange && param->getNumSteps() == 2 && number != 0.0 && number != 1.0;
+    if (outsideNumbers || notASwitchValue)
+    {
+        error = value + " is out of range: " + rangeText;
+        return false;
+    }
+
+    setAsHost (*param, juce::jlimit (0.0f, 1.0f, param->getValueForText (text)));
     return true;
+}
+
+bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value)
+{
+    juce::String error;
+    return setParameterByName (instance, name, value, error);
 }
 
 bool setNormalisedParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
@@ -171,7 +227,8 @@ juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::String& er
 }
 
 bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
-             int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error)
+             int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error,
+             juce::AudioBuffer<float>* into)
 {
     if (sampleRate <= 0 || blockSize <= 0)
     {
@@ -215,6 +272,8 @@ bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequenc
     juce::MidiBuffer midi;
     int nextEvent = 0;
     result = {};
+    if (into != nullptr)
+        into->setSize (buffer.getNumChannels(), (int) totalFrames);
 
     for (juce::int64 start = 0; start < totalFrames; start += blockSize)
     {
@@ -255,6 +314,9 @@ bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequenc
 
         if (writer != nullptr)
             writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+        if (into != nullptr)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                into->copyFrom (ch, (int) start, buffer, ch, 0, frames);
 
         result.frames += frames;
     }
@@ -273,6 +335,24 @@ juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
 void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
 {
     instance.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+bool restoreStateChecked (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, juce::String& error)
+{
+    // Saving hands the plug-in the parameter changes the host still holds (a
+    // "Random" press among them randomises): the first save settles the state.
+    saveState (instance);
+    const auto before = saveState (instance);
+    restoreState (instance, state);
+    const auto after = saveState (instance);
+
+    // A chunk the plug-in took is its state now, unless it was the state it had already.
+    if (after == before && state != before)
+    {
+        error = "the plug-in refused the state (its own is unchanged)";
+        return false;
+    }
+    return true;
 }
 
 bool selectModel (juce::AudioPluginInstance& instance, int model)

@@ -29,7 +29,11 @@ juce::String describe (const LoadedPlugin& plugin);
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
 
 // Sets a parameter from a value in its own units ("Fluid", "250"), through the
-// plug-in's text conversion, with host notification. False when no such parameter.
+// plug-in's text conversion, with host notification. False, with error saying
+// why, when there is no such parameter, or when the value is not a number (or,
+// for an on/off parameter, "On" or "Off") or lies outside the parameter's range.
+bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value,
+                         juce::String& error);
 bool setParameterByName (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& value);
 
 // Sets a parameter to a normalised value (0 to 1) as a host's automation does,
@@ -51,9 +55,12 @@ struct RenderResult
 
 // Renders the sequence (times in seconds) plus tailSeconds through the instance
 // into buffers of blockSize frames, and writes a 24-bit WAV when wavFile is not
-// the default File. The instance is prepared here with its current bus layout.
+// the default File. Each event goes to the block that holds its time, at its
+// sample position there. The instance is prepared here with its current bus
+// layout. With `into`, the rendered audio is also kept there, whole.
 bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
-             int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error);
+             int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error,
+             juce::AudioBuffer<float>* into = nullptr);
 
 // Selects one of the plug-in's models (0..15) through its state chunk, with the
 // random biases cleared, so that the control list is the model's own network
@@ -63,4 +70,10 @@ bool selectModel (juce::AudioPluginInstance& instance, int model);
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& instance);
 void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
+
+// Restores a state chunk and tells whether the plug-in took it: a plug-in that
+// refuses a state leaves its own unchanged, so a refused chunk leaves the saved
+// state as it was while an accepted one makes it that of the chunk. False, with
+// error saying why, when the plug-in refused it.
+bool restoreStateChecked (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, juce::String& error);
 } // namespace quavirhost

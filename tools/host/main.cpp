@@ -9,8 +9,9 @@ namespace
 const char* usage =
     "usage: quavir-host PLUGIN.vst3 [options]\n"
     "  --info                 print the description and the parameters (default when nothing else is asked)\n"
-    "  --set NAME=VALUE       set a parameter by name, VALUE in its own units (repeatable)\n"
-    "  --load-state FILE      restore a state chunk before rendering\n"
+    "  --set NAME=VALUE       set a parameter by name, VALUE a number in its own units and range, or On/Off\n"
+    "                         for a switch (repeatable); anything else is refused\n"
+    "  --load-state FILE      restore a state chunk before rendering; one the plug-in refuses is an error\n"
     "  --model N              select model N (1..16) with the random biases cleared (after --load-state)\n"
     "  --save-state FILE      save the state chunk (after --set and --load-state)\n"
     "  --midi FILE.mid        render this MIDI file (otherwise a built-in phrase)\n"
@@ -104,7 +105,8 @@ int main (int argc, char* argv[])
         juce::MemoryBlock state;
         if (! loadState.loadFileAsData (state))
             return fail ("cannot read " + loadState.getFullPathName());
-        quavirhost::restoreState (instance, state);
+        if (! quavirhost::restoreStateChecked (instance, state, error))
+            return fail ("cannot load the state in " + loadState.getFullPathName() + ": " + error);
     }
 
     if (model != 0 && ! quavirhost::selectModel (instance, model - 1))
@@ -114,8 +116,10 @@ int main (int argc, char* argv[])
     {
         const auto name = s.upToFirstOccurrenceOf ("=", false, false).trim();
         const auto value = s.fromFirstOccurrenceOf ("=", false, false).trim();
-        if (! s.contains ("=") || ! quavirhost::setParameterByName (instance, name, value))
-            return fail ("cannot set \"" + s + "\": expected NAME=VALUE with a known parameter name");
+        if (! s.contains ("="))
+            return fail ("cannot set \"" + s + "\": expected NAME=VALUE");
+        if (! quavirhost::setParameterByName (instance, name, value, error))
+            return fail ("cannot set " + name + ": " + error);
     }
 
     if (saveState != juce::File())

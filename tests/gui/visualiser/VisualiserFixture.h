@@ -100,13 +100,13 @@ struct GLWindow
 // The renderer as the editor places it: 576 x 575 on a window of its own.
 struct RendererOnWindow : OGL_RENDERER::Listener
 {
-    RendererOnWindow()
+    explicit RendererOnWindow (int width = 576, int height = 575)
     {
         renderer = std::make_unique<OGL_RENDERER> (processor, this);
         window.setOpaque (true);
-        window.setSize (576, 575);
+        window.setSize (width, height);
         window.addAndMakeVisible (*renderer);
-        renderer->setBounds (0, 0, 576, 575);
+        renderer->setBounds (0, 0, width, height);
         window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window.setVisible (true);
     }
@@ -174,5 +174,21 @@ inline double meanDifference (const juce::Image& a, const juce::Image& b)
             n += 3;
         }
     return sum / n;
+}
+// The largest difference of one channel of one pixel between two pictures of one size.
+inline int maxDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || ! a.isValid())
+        return -1;
+
+    int most = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            most = std::max ({ most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                               std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return most;
 }
 } // namespace vistest

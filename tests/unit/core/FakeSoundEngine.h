@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -64,11 +65,18 @@ public:
 
     void postList (std::uint32_t tag, const float* v, int n) override
     {
-        std::lock_guard<std::mutex> lock (mutex);
-        tags.push_back (tag);
-        lists.emplace_back (v, v + n);
-        arrivals.push_back (listArrival);
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            tags.push_back (tag);
+            lists.emplace_back (v, v + n);
+            arrivals.push_back (listArrival);
+        }
+        if (whileListPosted)
+            whileListPosted();
     }
+
+    // Runs inside each postList, on the posting thread (which holds the processor's list lock).
+    std::function<void()> whileListPosted;
 
     void deliverPendingEvents() override
     {

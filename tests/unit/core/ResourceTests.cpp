@@ -101,7 +101,7 @@ TEST (EmbeddedResources, everyEmbeddedNameFindsItsOwnBlock)
 
 TEST (EmbeddedResources, unknownEmptyAndNullNamesGiveNothing)
 {
-    for (const char* name : { "mapping8.json", "", "mapping17_json", "vertex_1_frag", "Description_json" })
+    for (const char* name : { "mapping8.json", "", "mapping17_json", "vertex_17_frag", "Description_json" })
     {
         int size = 123;
         EXPECT_EQ (findEmbeddedResource (name, size), nullptr) << name;

@@ -1,5 +1,6 @@
 #include "FakeSoundEngine.h"
 
+#include <chrono>
 #include <thread>
 
 TEST (Threads, readersOfThePublishedListAlwaysSeeOneWholeList)
@@ -207,4 +208,45 @@ TEST (Threads, theRealEngineRunsWhileTheHostAndTheEditorChangeThings)
     host.join();
     pumpMessages();
     EXPECT_EQ (nonFinite.load(), 0);
+}
+
+// A note-on while another thread is inside the list computation (a pad move, a
+// randomise step, a state load) never waits for it: the audio thread hands the
+// note-on's computation to the holder, which runs it, with a fresh jitter,
+// before letting go of the lock.
+TEST (Threads, aNoteOnWhileTheListIsBeingComputedIsHandedOverNotWaitedFor)
+{
+    ProcessorWithFake p;
+    p.param ("Instability").setValueNotifyingHost (1.0f);
+    p->prepareToPlay (48000.0, 256);
+    const size_t listsBefore = p.engine->numLists();
+
+    std::atomic<bool> holderInside { false }, blockDone { false }, blockFinishedWhileHeld { false };
+    std::thread audio;
+    p.engine->whileListPosted = [&] {
+        if (holderInside.exchange (true))
+            return; // the owed computation's own list
+        audio = std::thread ([&] {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            p->processBlock (buffer, midi);
+            blockDone = true;
+        });
+        // Hold the lock until the block is done, or long enough to show that it waits.
+        for (int i = 0; i < 2000 && ! blockDone; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        blockFinishedWhileHeld = blockDone.load();
+    };
+
+    p->updateAllParams(); // the message thread takes the lock and posts
+    audio.join();
+    p.engine->whileListPosted = nullptr;
+
+    EXPECT_TRUE (blockFinishedWhileHeld) << "the audio thread waited for the lock";
+    EXPECT_EQ (p->getRealtimeCounters().noteOnsHandedOver, 1u);
+    ASSERT_EQ (p.engine->numLists(), listsBefore + 2) << "the holder's list, then the note-on's";
+    std::lock_guard<std::mutex> lock (p.engine->mutex);
+    const auto& lists = p.engine->lists;
+    EXPECT_NE (lists[lists.size() - 1], lists[lists.size() - 2]) << "the note-on draws a new jitter";
 }

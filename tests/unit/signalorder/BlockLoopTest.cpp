@@ -3,6 +3,7 @@
 // bit for bit what one sample at a time through the plain formulas gives,
 // including at the edges a rendering rarely reaches: NaN and infinite inputs,
 // signed zeros, runs of equal samples and resets.
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/Filters.h"
 #include "patch/graph/Limiter.h"
 #include "patch/graph/Monitors.h"
@@ -66,16 +67,22 @@ constexpr std::size_t N = 4096; // whole blocks
 constexpr std::int64_t BLOCK = 64;
 } // namespace
 
-TEST (BlockLoops, AtanOncePerRunGivesTheResultOfEverySample)
+// The block's atan is the vectorised one; each sample is computed on its own,
+// so a block gives what one sample at a time gives, a constant block included.
+TEST (BlockLoops, AtanOfABlockGivesTheResultOfEverySample)
 {
     const auto in = edgySignal (1, N, 3.0);
     std::vector<double> out (N), expected (N);
     for (std::size_t i = 0; i < N; ++i)
-        expected[i] = std::atan (in[i]);
+        ORV::blockAtan (&in[i], &expected[i], 1);
     ORV::signalAtan (in.data(), out.data(), (std::int64_t) N);
     expectSameBits (out, expected);
     ORV::signalOperator_05 (in.data(), out.data(), (std::int64_t) N);
     expectSameBits (out, expected);
+
+    const std::vector<double> constant (N, in[5]);
+    ORV::signalAtan (constant.data(), out.data(), (std::int64_t) N);
+    expectSameBits (out, std::vector<double> (N, expected[5]));
 }
 
 TEST (BlockLoops, OnePoleLowpassesMatchTheirSampleBySampleFormula)
