@@ -66,6 +66,14 @@ void CurveRamp::setSegments (const double* v, size_t length, const GraphTime& ti
         const double end = segments[k + 1];
         if (end > now)
         {
+            // Another message at this same sample already left the list holding
+            // currentValue at now: the cut would add an empty segment to the same
+            // value, and one more for every such message (many notes at once).
+            if (k > 0 && lastEnd == now && segments[k - 4] == currentValue)
+            {
+                segments.resize (k);
+                break;
+            }
             segments[k] = currentValue;
             segments[k + 1] = now;
             segments.resize (k + 4);
