@@ -355,6 +355,18 @@ vec3 finish (vec3 colour, float vignette)
 VISUALS = []
 
 
+def toned_output(exposure, ink, vignette):
+    """An output pass that tone-maps the feedback result: exp(-colour * exposure) rolls off the highlights."""
+    return """
+void main()
+{
+    vec3 colour = feedback (vUv).rgb;
+    colour = 1.0 - exp (-colour * %s);
+    fragColor = vec4 (finish (crosshair (colour, vec3 (%s)), %s), 1.0);
+}
+""" % (exposure, ink, vignette)
+
+
 def visual(name, clear_on_swap, pattern, feedback, output):
     VISUALS.append((name, clear_on_swap, pattern, feedback, output))
 
@@ -567,14 +579,7 @@ void main()
     vec3 colour = mix (sky, surface * (1.4 + velocity * 0.5), disc) + hot * corona * (1.0 - disc);
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.3), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 1.6);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (0.3, 0.05, 0.05)), 0.6), 1.0);
-}
-""")
+""", toned_output("1.6", "0.3, 0.05, 0.05", "0.6"))
 
 # 6 Quantumite, long; keeps its feedback history: interference. Two sources,
 # the pad and its mirror, send waves whose fringes are written into a slowly
@@ -720,14 +725,7 @@ void main()
     colour = mix (colour, vec3 (0.01, 0.015, 0.02), land);
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.5), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 1.5);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (0.7, 1.0, 0.85)), 0.7), 1.0);
-}
-""")
+""", toned_output("1.5", "0.7, 1.0, 0.85", "0.7"))
 
 # 10 Quarkite, a dark pluck: crystal facets. Cells of dark slate whose edges
 # flash cyan when a note sounds and fade with it; the pad sets the grain of the
@@ -866,14 +864,7 @@ void main()
     colour += vec3 (0.6, 0.6, 0.8) * glass;
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.45), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 1.8);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (1.0, 0.8, 1.0)), 0.8), 1.0);
-}
-""")
+""", toned_output("1.8", "1.0, 0.8, 1.0", "0.8"))
 
 # 14 Pyronium, bright: fire. Flames rise from the bottom edge, tallest under
 # the pad, whose sideways motion is the wind; the level feeds them, the note
@@ -931,14 +922,7 @@ void main()
     colour += tint * nucleus * 0.15 * (0.5 + level());
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.4), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 2.0);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (0.7, 1.0, 0.6)), 1.0), 1.0);
-}
-""")
+""", toned_output("2.0", "0.7, 1.0, 0.6", "1.0"))
 
 # 16 Spectron, bright and long: a spectral tunnel. Each frame writes a ring of
 # the whole control list, coloured by value and lit by the level, at the
@@ -989,29 +973,9 @@ def files():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    args = sys.argv[1:]
-    check = "--check" in args
-    args = [a for a in args if a != "--check"]
-    out = args[0] if args else os.path.join(here, "..", "resources")
-
-    if check:
-        stale = []
-        count = 0
-        for name, content in files():
-            count += 1
-            path = os.path.join(out, name)
-            if not os.path.exists(path) or open(path, "rb").read() != content:
-                stale.append(name)
-        if stale:
-            print("out of date: " + ", ".join(stale))
-            sys.exit(1)
-        print("all %d visual files are up to date" % count)
-        return
-
-    os.makedirs(out, exist_ok=True)
-    for name, content in files():
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(content)
+    sys.path.insert(0, here)
+    from generate_resources import write_or_check
+    write_or_check(files(), sys.argv[1:], os.path.join(here, "..", "resources"), "visual")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 #include "core/PluginProcessor.h"
 #include "visualiser/OglRenderer.h"
 
+#include "support/GuiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,27 +14,10 @@
 
 namespace vistest
 {
-// Pumps the message loop until `done` holds or the time is up.
+// GL work on llvmpipe can take a while on a loaded machine.
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
-
-inline void pumpFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    return guitest::pumpUntil (done, timeoutMs);
 }
 
 // Runs `work` on the context's render thread with the context current and
@@ -48,30 +33,15 @@ inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
     return pumpUntil ([finished] { return finished->load(); });
 }
 
-// Every user folder of a test inside one temporary folder.
-struct TemporaryFolders
+// Every user folder inside one temporary folder, and where the scene file goes.
+struct TemporaryFolders : guitest::TemporaryFolders
 {
-    TemporaryFolders()
-    {
-        root = juce::File::createTempFile ("quavir-visualiser");
-        root.createDirectory();
-        setDataFolderRootsForTesting (root.getChildFile ("user"), root.getChildFile ("common"));
-        setDocumentsFolderRootForTesting (root.getChildFile ("documents"));
-    }
-
-    ~TemporaryFolders()
-    {
-        setDataFolderRootsForTesting ({}, {});
-        setDocumentsFolderRootForTesting ({});
-        root.deleteRecursively();
-    }
+    TemporaryFolders() : guitest::TemporaryFolders ("quavir-visualiser") {}
 
     juce::File sceneFile() const
     {
         return root.getChildFile ("documents").getChildFile ("Orvelstrand").getChildFile ("VeldoPerc").getChildFile ("settings.xml");
     }
-
-    juce::File root;
 };
 
 // A bare GL context of the renderer's kind on a small window, for the programs alone.
