@@ -3,13 +3,9 @@
 // What the GUI tests share: real mouse events delivered through a component's
 // window, a message loop pumped until deferred work has run, and pixel probes.
 
-#include "core/EmbeddedResources.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace guitest
 {
@@ -17,19 +13,6 @@ namespace guitest
 inline void pump (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// Runs the message loop until `done` holds; false when the time ran out first.
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
 }
 
 // Sends one mouse event through the top-level window of a component, as the
@@ -92,25 +75,4 @@ inline void saveSnapshot (juce::Component& c, const juce::String& name)
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 }
-// Every user folder of a test (data, common data, documents) inside one
-// temporary folder, never the real home; restored and deleted afterwards.
-struct TemporaryFolders
-{
-    explicit TemporaryFolders (const juce::String& prefix = "quavir-gui")
-    {
-        root = juce::File::createTempFile (prefix);
-        root.createDirectory();
-        setDataFolderRootsForTesting (root.getChildFile ("user"), root.getChildFile ("common"));
-        setDocumentsFolderRootForTesting (root.getChildFile ("documents"));
-    }
-
-    ~TemporaryFolders()
-    {
-        setDataFolderRootsForTesting ({}, {});
-        setDocumentsFolderRootForTesting ({});
-        root.deleteRecursively();
-    }
-
-    juce::File root;
-};
 } // namespace guitest

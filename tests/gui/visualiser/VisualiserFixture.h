@@ -4,8 +4,6 @@
 #include "core/PluginProcessor.h"
 #include "visualiser/OglRenderer.h"
 
-#include "support/GuiTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,10 +12,21 @@
 
 namespace vistest
 {
-// GL work on llvmpipe can take a while on a loaded machine.
+// Pumps the message loop until `done` holds or the time is up (GL work on
+// llvmpipe can take a while on a loaded machine).
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 {
-    return guitest::pumpUntil (done, timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    return true;
 }
 
 // Runs `work` on the context's render thread with the context current and
@@ -33,15 +42,31 @@ inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
     return pumpUntil ([finished] { return finished->load(); });
 }
 
-// Every user folder inside one temporary folder, and where the scene file goes.
-struct TemporaryFolders : guitest::TemporaryFolders
+// Every user folder of a test (data, common data, documents) inside one
+// temporary folder, never the real home.
+struct TemporaryFolders
 {
-    TemporaryFolders() : guitest::TemporaryFolders ("quavir-visualiser") {}
+    TemporaryFolders()
+    {
+        root = juce::File::createTempFile ("quavir-visualiser");
+        root.createDirectory();
+        setDataFolderRootsForTesting (root.getChildFile ("user"), root.getChildFile ("common"));
+        setDocumentsFolderRootForTesting (root.getChildFile ("documents"));
+    }
+
+    ~TemporaryFolders()
+    {
+        setDataFolderRootsForTesting ({}, {});
+        setDocumentsFolderRootForTesting ({});
+        root.deleteRecursively();
+    }
 
     juce::File sceneFile() const
     {
         return root.getChildFile ("documents").getChildFile ("Orvelstrand").getChildFile ("VeldoPerc").getChildFile ("settings.xml");
     }
+
+    juce::File root;
 };
 
 // A bare GL context of the renderer's kind on a small window, for the programs alone.
