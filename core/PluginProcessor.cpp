@@ -489,32 +489,19 @@ void AudioPluginAudioProcessor::drawJitterLocked()
 
 void AudioPluginAudioProcessor::recomputeOrOwe (int what, bool onAudioThread)
 {
-    if (! computeLock.tryEnter())
-    {
-        owed.fetch_or (what, std::memory_order_acq_rel);
-        if ((what & owesNoteOn) != 0)
-            ++noteOnsHandedOver;
-        // The holder may have let go between the try and the flag.
-        runOwed (onAudioThread);
-        return;
-    }
-
-    float macroValues[4] {};
-    bool follows[4] {};
-    if ((what & owesNoteOn) != 0)
-        drawJitterLocked();
-    computeListLocked (macroValues, follows, onAudioThread);
-    computeLock.exit();
-    notifyMacroParameters (macroValues, follows);
+    owed.fetch_or (what, std::memory_order_acq_rel);
+    if (! runOwed (onAudioThread) && (what & owesNoteOn) != 0)
+        ++noteOnsHandedOver;
 }
 
-void AudioPluginAudioProcessor::runOwed (bool onAudioThread)
+bool AudioPluginAudioProcessor::runOwed (bool onAudioThread)
 {
-    // Whoever takes the lock next runs it; a thread that finds the lock held leaves it to the holder.
+    // Whoever takes the lock next runs it; a thread that finds the lock held
+    // leaves it to the holder, who looks again once it has let go.
     while (owed.load (std::memory_order_acquire) != 0)
     {
         if (! computeLock.tryEnter())
-            return;
+            return false;
 
         float macroValues[4] {};
         bool follows[4] {};
@@ -530,6 +517,7 @@ void AudioPluginAudioProcessor::runOwed (bool onAudioThread)
         if (what != 0)
             notifyMacroParameters (macroValues, follows);
     }
+    return true;
 }
 
 void AudioPluginAudioProcessor::setMacroSlot (int slot, float value)

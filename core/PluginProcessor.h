@@ -281,7 +281,8 @@ private:
     // the patch one block later; the audio thread never waits.
     enum : int { owesNoteOn = 1, owesRecompute = 2 };
     void recomputeOrOwe (int what, bool onAudioThread);
-    void runOwed (bool onAudioThread);
+    // False when work was owed and the lock was held by another thread.
+    bool runOwed (bool onAudioThread);
 
     // Takes computeLock on the message thread, which may wait for it, and runs
     // an owed computation before returning.

@@ -1,4 +1,6 @@
 #include "patch/graph/CurveRamp.h"
+
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/RampSegments.h"
 
 #include <cmath>
@@ -64,6 +66,14 @@ void CurveRamp::setSegments (const double* v, size_t length, const GraphTime& ti
         const double end = segments[k + 1];
         if (end > now)
         {
+            // Another message at this same sample already left the list holding
+            // currentValue at now: the cut would add an empty segment to the same
+            // value, and one more for every such message (many notes at once).
+            if (k > 0 && lastEnd == now && segments[k - 4] == currentValue)
+            {
+                segments.resize (k);
+                break;
+            }
             segments[k] = currentValue;
             segments[k + 1] = now;
             segments.resize (k + 4);
@@ -117,13 +127,26 @@ void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEve
         const double r = segments[3];
         double remaining = end - (double) time.sampleCounter - (double) i;
 
+        // The segment's exps for a stretch of samples, side by side, then the
+        // sum through them in order.
         while (remaining > 0.0 && i < n)
         {
-            a = a + ((d - c0) * ((std::exp (r * ns) - 1.0) * g) + (c0 - a));
-            out[i] = a;
-            ++i;
-            ns = ns + 1.0;
-            remaining = remaining - 1.0;
+            constexpr int64_t stretch = 64;
+            double e[stretch];
+            int64_t m = 0;
+            for (; m < stretch && remaining > 0.0 && i + m < n; ++m)
+            {
+                e[m] = r * ns;
+                ns = ns + 1.0;
+                remaining = remaining - 1.0;
+            }
+            blockExp (e, e, m);
+            for (int64_t j = 0; j < m; ++j)
+            {
+                a = a + ((d - c0) * ((e[j] - 1.0) * g) + (c0 - a));
+                out[i + j] = a;
+            }
+            i += m;
         }
 
         if (! (remaining > 0.0))

@@ -45,6 +45,14 @@ void LinearRamp::setSegments (const double* v, size_t length, const GraphTime& t
         if (end > now)
         {
             const double reached = segments[i] - segments[i + 1] * (end - now);
+            // Another message at this same sample already left the list at this
+            // value at now: the cut would add an empty segment to the same value,
+            // and one more for every such message (many notes at once).
+            if (i > 0 && lastEnd == now && segments[i - 3] == reached)
+            {
+                segments.resize (i);
+                break;
+            }
             segments[i] = reached;
             segments[i + 2] = now;
             lastValue = reached;

@@ -1,5 +1,7 @@
 #include "patch/graph/SignalOperators.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -28,29 +30,6 @@ void signalCopy (const double* in, double* out, int64_t n)
 {
     if (n > 0 && in != out)
         std::memmove (out, in, (size_t) n * sizeof (double));
-}
-
-void signalAdd (const double* a, const double* b, double* out, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = a[i] + b[i];
-}
-
-void signalMultiply (const double* a, const double* b, double* out, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = a[i] * b[i];
-}
-
-void signalScale (const double* in, double factor, double* out, int64_t n)
-{
-    unary (in, out, n, [factor] (double x) { return x * factor; });
-}
-
-void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = a[i] + (b[i] - a[i]) * w[i];
 }
 
 void signalClipUnit (const double* in, double* out, int64_t n)
@@ -111,23 +90,18 @@ void signalAtan (const double* in, double* out, int64_t n)
 {
     if (n <= 0)
         return;
-    double x = in[0];
-    uint64_t lastBits;
-    std::memcpy (&lastBits, &x, sizeof lastBits);
-    double result = std::atan (x);
-    out[0] = result;
-    for (int64_t i = 1; i < n; ++i)
+    // A control signal holds one value for the whole block: one atan then.
+    int64_t same = 1;
+    while (same < n && std::memcmp (&in[same], &in[0], sizeof (double)) == 0)
+        ++same;
+    if (same < n)
     {
-        x = in[i];
-        uint64_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        if (bits != lastBits)
-        {
-            lastBits = bits;
-            result = std::atan (x);
-        }
-        out[i] = result;
+        blockAtan (in, out, n);
+        return;
     }
+    blockAtan (in, out, 1);
+    for (int64_t i = 1; i < n; ++i)
+        out[i] = out[0];
 }
 
 void signalOperator_05 (const double* in, double* out, int64_t n)

@@ -27,9 +27,8 @@ void signalOperator_03 (const double* in, double* out, int64_t n);   // 0..200 -
 void signalOperator_04 (const double* in, double* out, int64_t n);   // 0..200 -> 0.33..1.7
 void signalOperator_05 (const double* in, double* out, int64_t n);   // atan
 
-// atan of every sample, computed once per run of samples with the same bits
-// (a control signal holds one value for a whole block). Equal bits give the
-// same result, so the output is exactly that of a call per sample.
+// atan of every sample (blockAtan), computed once when the whole block holds
+// one value, as a control signal does.
 void signalAtan (const double* in, double* out, int64_t n);
 void signalOperator_06 (const double* in, double* out, int64_t n);   // reciprocal, 0 for 0
 void signalOperator_07 (const double* in, double* out, int64_t n);   // 0..200 -> 0.35..1.8

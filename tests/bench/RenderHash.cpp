@@ -3,11 +3,17 @@
 // block size. Two builds that print the same hashes produce the same sound bit
 // for bit: run it before and after a change to the signal path.
 //
+// With --library-maths the C library's atan and exp replace the vectorised
+// ones (patch/graph/BlockMaths.h): those hashes stay those of the render before
+// the vectorised functions came in, which proves that everything else is
+// unchanged bit for bit.
+//
 // The script: a note every 250 ms with changing velocities, note-offs, the mod
 // wheel and pitch bend, an "allParams" list with new values every second,
 // parameter moves through the engine, and a re-preparation half way.
 #include "engine/CoreObject.h"
 #include "engine/Tag.h"
+#include "patch/graph/BlockMaths.h"
 #include "patch/shell/orvpatch.h"
 
 #include <cstdint>
@@ -139,7 +145,14 @@ int main (int argc, char** argv)
 #if defined(__SSE__) || defined(__x86_64__)
     _mm_setcsr (_mm_getcsr() | 0x8040); // as the processor does for every block
 #endif
-    const double seconds = argc > 1 ? std::atof (argv[1]) : 8.0;
+    double seconds = 8.0;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--library-maths") == 0)
+            ORV::useLibraryMaths (true);
+        else
+            seconds = std::atof (argv[i]);
+    }
     for (double rate : { 44100.0, 48000.0 })
         for (int blockSize : { 64, 512 })
             render (rate, blockSize, seconds);

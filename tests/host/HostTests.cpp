@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "core/PluginProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -319,6 +321,35 @@ TEST (HostedControllers, modWheelPitchBendAndAllSoundOffEachChangeTheRender)
 
     for (const auto& c : cases)
         EXPECT_FALSE (identical (plain, renderFresh (twoNotesWith (c.message, soundingAt)))) << c.name;
+}
+
+// The processor in this process, fed the bytes themselves, as the standalone
+// program feeds it what the MIDI device sends: the same model, the same cleared
+// biases, the same blocks.
+juce::AudioBuffer<float> renderBytesInProcess (const juce::MidiMessageSequence& seq)
+{
+    AudioPluginAudioProcessor p;
+    p.setModel (7);
+    juce::AudioBuffer<float> out;
+    quavirhost::RenderResult result;
+    juce::String error;
+    EXPECT_TRUE (quavirhost::render (p, seq, rate, block, 0.3, {}, result, error, &out)) << error;
+    return out;
+}
+
+TEST (HostedControllers, soundAsTheSameBytesFedToTheProcessorDirectly)
+{
+    struct Case { const char* name; juce::MidiMessage message; };
+    const Case cases[] = { { "a controller the patch ignores", juce::MidiMessage::controllerEvent (1, 7, 100) },
+                           { "mod wheel at 127", juce::MidiMessage::controllerEvent (1, 1, 127) },
+                           { "pitch bend fully up", juce::MidiMessage (0xe0, 0x7f, 0x7f) },
+                           { "all sound off", juce::MidiMessage::controllerEvent (1, 120, 0) } };
+
+    for (const auto& c : cases)
+    {
+        const auto seq = twoNotesWith (c.message, soundingAt);
+        EXPECT_TRUE (identical (renderFresh (seq), renderBytesInProcess (seq))) << c.name;
+    }
 }
 
 TEST (HostedControllers, allSoundOffLeavesSilenceFiveMillisecondsIntoItsBlockUntilTheNextNote)

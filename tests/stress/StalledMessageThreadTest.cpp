@@ -312,8 +312,7 @@ protected:
 // 40 notes played and released with dense sweeps of the mod wheel and the pitch
 // bend and a few other controllers between each note-on and its note-off. Every
 // note-on and note-off reaches the engine, in order, and nothing allocates; the
-// controllers give way. (Many more note-ons within one block grow the patch's
-// own ramp lists, which keep room for a few dozen segments.)
+// controllers give way.
 TEST_F (OneBlock, aBlockOfFiveThousandEventsDeliversEveryNoteAndAllocatesNothing)
 {
     std::vector<int> expected;
@@ -350,6 +349,30 @@ TEST_F (OneBlock, aBlockOfFiveThousandEventsDeliversEveryNoteAndAllocatesNothing
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < block; ++i)
             EXPECT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+// The same with a thousand notes in the block, each played and released with
+// three controllers between: every note restarts the patch's envelopes at the
+// block's start, a thousand times over.
+TEST_F (OneBlock, aThousandNotesInOneBlockAllocateNothing)
+{
+    std::vector<int> expected;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const int note = 24 + i % 80, pos = i * block / 1000;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + i % 127)), pos);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), pos);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, (i * 16) % 16384), pos);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, (i * 3) % 128), pos);
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), pos);
+        expected.push_back (0x100 | note);
+        expected.push_back (note);
+    }
+
+    processCounted();
+    EXPECT_EQ (allocations.load(), 0) << recordedStacks();
+    ASSERT_EQ (recorder->notes, 2000);
+    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), recorder->noteLog.begin()));
 }
 
 // A block whose list fills with controllers of every kind, none of which a later

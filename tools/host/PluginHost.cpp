@@ -226,7 +226,7 @@ juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::String& er
     return merged;
 }
 
-bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
+bool render (juce::AudioProcessor& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
              int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error,
              juce::AudioBuffer<float>* into)
 {

@@ -57,8 +57,9 @@ struct RenderResult
 // into buffers of blockSize frames, and writes a 24-bit WAV when wavFile is not
 // the default File. Each event goes to the block that holds its time, at its
 // sample position there. The instance is prepared here with its current bus
-// layout. With `into`, the rendered audio is also kept there, whole.
-bool render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
+// layout. With `into`, the rendered audio is also kept there, whole. Any
+// processor renders so: a loaded instance, or one built in this process.
+bool render (juce::AudioProcessor& instance, const juce::MidiMessageSequence& sequence, double sampleRate,
              int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error,
              juce::AudioBuffer<float>* into = nullptr);
 

@@ -362,6 +362,8 @@ TEST (ComboSelector, TheListOpensUnderTheSelectorAndARowBoundaryBelongsToTheLowe
     ASSERT_TRUE (list.isOnDesktop());
     EXPECT_EQ (list.getScreenBounds(), juce::Rectangle<int> (50 + 560, 50 + 36, 192, 512));
     EXPECT_EQ (list.items.size(), 16u);
+    moveTo (list, { 20, 3 * 32 + 4 });
+    EXPECT_EQ (list.highlightIndex, 3) << "the highlight follows the mouse";
 
     // A mouse-down at y 32 of the list picks row 1 and closes the list.
     mouseEvent (list, { 20, 32 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));

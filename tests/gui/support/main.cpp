@@ -5,15 +5,15 @@
 namespace guitest
 {
 void installForgivingXErrorHandler();
-void keepGraphicsDriverLoaded();
+void keepOpenGLDriverResident();
 }
 
 int main (int argc, char** argv)
 {
     guitest::installForgivingXErrorHandler();
+    guitest::keepOpenGLDriverResident();
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
-    guitest::keepGraphicsDriverLoaded();
     const int result = RUN_ALL_TESTS();
     // Let deferred deletions run before JUCE shuts down.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

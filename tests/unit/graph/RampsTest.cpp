@@ -282,3 +282,42 @@ TEST (CurveRamp, TrailingTargetWithoutTimeIsOneSample)
     EXPECT_EQ (out2[1], 1.0);
     EXPECT_EQ (ramp.pendingValues(), 0u);
 }
+
+// Many messages at one sample (a block that holds dozens of note-ons, each
+// restarting the envelopes) leave the list as the first and the last of them
+// would, without growing it: each would otherwise leave an empty segment to the
+// value held at that sample, and the audio thread would grow the list.
+template <typename Ramp>
+void manyMessagesAtOneSample (Ramp fresh, std::initializer_list<double> first, std::initializer_list<double> other)
+{
+    Ramp many (fresh), two (fresh);
+    many.prepare();
+    two.prepare();
+    GraphTime tMany = graphTime (48000.0, 0, 0, 64), tTwo = tMany;
+    send (many, tMany, 0, first);
+    send (two, tTwo, 0, first);
+    run (many, tMany, 64, nullptr);
+    run (two, tTwo, 64, nullptr);
+
+    const double* room = many.pendingSegments().data();
+    send (many, tMany, 10, first);
+    for (int k = 0; k < 500; ++k)
+        send (many, tMany, 10, other);
+    send (two, tTwo, 10, first);
+    send (two, tTwo, 10, other);
+
+    EXPECT_EQ (many.pendingSegments(), two.pendingSegments());
+    EXPECT_EQ (many.pendingSegments().data(), room);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ (run (many, tMany, 64, nullptr), run (two, tTwo, 64, nullptr)) << b;
+}
+
+TEST (LinearRamp, ManyMessagesAtOneSampleLeaveTheListAsTwoWould)
+{
+    manyMessagesAtOneSample (LinearRamp (0.0, 7), { 1.0, 2.0 }, { 0.5, 1.0, 0.25, 1.0 });
+}
+
+TEST (CurveRamp, ManyMessagesAtOneSampleLeaveTheListAsTwoWould)
+{
+    manyMessagesAtOneSample (CurveRamp (1), { 1.0, 2.0, 0.5 }, { 0.5, 1.0, 0.0, 0.25, 1.0, -0.5 });
+}

@@ -1,0 +1,157 @@
+// Compiled once per SIMD width (Highway's foreach_target re-includes this
+// file); the width is chosen at run time when the functions are first called.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "patch/graph/BlockMaths.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/contrib/math/math-inl.h>
+#include <hwy/highway.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace ORV
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Runs f over whole vectors, and over the last few samples through one
+// vector's worth of scratch. Lanes the polynomial cannot take (outside
+// [-limit, limit], or not finite) are recomputed by the C library's function.
+template <typename Vectorised, typename Library>
+inline void overBlock (const double* in, double* out, int64_t n, double limit, Vectorised f, Library library)
+{
+    const hn::ScalableTag<double> d;
+    const int64_t lanes = (int64_t) hn::Lanes (d);
+    const auto bound = hn::Set (d, limit);
+    // src and dst may be the same block.
+    auto one = [&] (const double* src, double* dst, int64_t count) {
+        const auto x = hn::LoadU (d, src);
+        // A NaN compares false, so it lands in the second branch too.
+        if (hn::AllTrue (d, hn::Le (hn::Abs (x), bound)))
+        {
+            hn::StoreU (f (d, x), d, dst);
+            return;
+        }
+        HWY_ALIGN double inputs[HWY_MAX_BYTES / sizeof (double)];
+        hn::Store (x, d, inputs);
+        hn::StoreU (f (d, x), d, dst);
+        for (int64_t k = 0; k < count; ++k)
+            if (! (std::fabs (inputs[k]) <= limit))
+                dst[k] = library (inputs[k]);
+    };
+
+    int64_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        one (in + i, out + i, lanes);
+    if (i < n)
+    {
+        HWY_ALIGN double scratchIn[HWY_MAX_BYTES / sizeof (double)] = {};
+        HWY_ALIGN double scratchOut[HWY_MAX_BYTES / sizeof (double)];
+        const int64_t rest = n - i;
+        for (int64_t k = 0; k < rest; ++k)
+            scratchIn[k] = in[i + k];
+        one (scratchIn, scratchOut, rest);
+        for (int64_t k = 0; k < rest; ++k)
+            out[i + k] = scratchOut[k];
+    }
+}
+
+void AtanBlock (const double* in, double* out, int64_t n)
+{
+    overBlock (in, out, n, HUGE_VAL, [] (auto d, auto x) { return hn::Atan (d, x); },
+               [] (double x) { return std::atan (x); });
+}
+
+// Beyond 706 the polynomial overflows; below -708 the result is subnormal or
+// 0, which the C library rounds its own way.
+void ExpBlock (const double* in, double* out, int64_t n)
+{
+    overBlock (in, out, n, 700.0, [] (auto d, auto x) { return hn::Exp (d, x); },
+               [] (double x) { return std::exp (x); });
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace ORV
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "patch/graph/BlockMaths.h"
+
+#include <atomic>
+#include <vector>
+
+namespace ORV
+{
+HWY_EXPORT (AtanBlock);
+HWY_EXPORT (ExpBlock);
+
+namespace
+{
+std::atomic<bool> libraryMaths { false };
+
+// The widths compiled in that this machine runs, best first; taken before any
+// width is forced.
+const std::vector<int64_t>& machineTargets()
+{
+    static const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    return targets;
+}
+} // namespace
+
+void useLibraryMaths (bool useLibrary) { libraryMaths.store (useLibrary, std::memory_order_relaxed); }
+bool usesLibraryMaths() { return libraryMaths.load (std::memory_order_relaxed); }
+
+void blockAtan (const double* in, double* out, int64_t n)
+{
+    if (n <= 0)
+        return;
+    if (usesLibraryMaths())
+    {
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = std::atan (in[i]);
+        return;
+    }
+    HWY_DYNAMIC_DISPATCH (AtanBlock) (in, out, n);
+}
+
+void blockExp (const double* in, double* out, int64_t n)
+{
+    if (n <= 0)
+        return;
+    if (usesLibraryMaths())
+    {
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = std::exp (in[i]);
+        return;
+    }
+    HWY_DYNAMIC_DISPATCH (ExpBlock) (in, out, n);
+}
+
+void prepareBlockMaths()
+{
+    double x[2] = { 0.0, 0.0 };
+    HWY_DYNAMIC_DISPATCH (AtanBlock) (x, x, 2);
+    HWY_DYNAMIC_DISPATCH (ExpBlock) (x, x, 2);
+}
+
+int numBlockMathsTargets() { return (int) machineTargets().size(); }
+
+const char* blockMathsTargetName (int index)
+{
+    return index >= 0 && index < numBlockMathsTargets() ? hwy::TargetName (machineTargets()[(size_t) index]) : "";
+}
+
+void forceBlockMathsTarget (int index)
+{
+    machineTargets();
+    hwy::SetSupportedTargetsForTest (index >= 0 && index < numBlockMathsTargets() ? machineTargets()[(size_t) index]
+                                                                                   : 0);
+    hwy::GetChosenTarget().Update (hwy::SupportedTargets());
+}
+
+} // namespace ORV
+#endif

@@ -1,0 +1,164 @@
+// blockAtan and blockExp against the C library, at every SIMD width this
+// machine runs: within the stated ulps on ordinary values, exactly the C
+// library's result where the polynomials hand over to it, every block length
+// (whole vectors and the short rest), and in place.
+#include "patch/graph/BlockMaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Distance in units in the last place between two finite doubles of one sign.
+int64_t ulps (double a, double b)
+{
+    int64_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x > y ? x - y : y - x;
+}
+
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+struct Function
+{
+    const char* name;
+    void (*block) (const double*, double*, int64_t);
+    double (*library) (double);
+    int64_t maxUlps;
+    std::vector<double> handedOver;   // inputs the C library computes
+};
+
+double libraryAtan (double x) { return std::atan (x); }
+double libraryExp (double x) { return std::exp (x); }
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+const Function functions[] = {
+    { "atan", ORV::blockAtan, libraryAtan, 3, { nan, -nan } },
+    { "exp", ORV::blockExp, libraryExp, 1, { nan, inf, -inf, 700.5, 709.0, 710.0, 1.0e300, -700.5, -745.0, -1.0e300 } },
+};
+
+class EveryWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
+};
+
+TEST_P (EveryWidth, OrdinaryValuesAreWithinTheStatedUlps)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    // A sweep over the ranges the patch feeds them: audio, control values,
+    // filter arguments (-2 pi f / rate) and ramp exponents.
+    std::vector<double> in;
+    for (int i = -4000; i <= 4000; ++i)
+        in.push_back (i * 0.00173);
+    for (int i = -300; i <= 300; ++i)
+        in.push_back (std::ldexp (1.37, i / 5));
+    in.push_back (0.0);
+    in.push_back (-0.0);
+    for (const auto& f : functions)
+    {
+        SCOPED_TRACE (f.name);
+        std::vector<double> out (in.size());
+        f.block (in.data(), out.data(), (int64_t) in.size());
+        int64_t worst = 0;
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const double expected = f.library (in[i]);
+            if (expected == 0.0)
+                EXPECT_EQ (out[i], 0.0) << in[i];
+            else
+                worst = std::max (worst, ulps (out[i], expected));
+            EXPECT_EQ (std::signbit (out[i]), std::signbit (expected)) << in[i];
+        }
+        EXPECT_LE (worst, f.maxUlps);
+    }
+}
+
+TEST_P (EveryWidth, ValuesOutsideThePolynomialsAreTheLibrarysOwn)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    for (const auto& f : functions)
+    {
+        SCOPED_TRACE (f.name);
+        // Each awkward value at every position of a block, among ordinary ones.
+        for (double v : f.handedOver)
+            for (int at = 0; at < 11; ++at)
+            {
+                std::vector<double> in (11, 0.25), out (11);
+                in[(size_t) at] = v;
+                f.block (in.data(), out.data(), 11);
+                const double expected = f.library (v);
+                EXPECT_TRUE (sameBits (out[(size_t) at], expected) || (std::isnan (out[(size_t) at]) && std::isnan (expected)))
+                    << v << " at " << at << ": " << out[(size_t) at];
+                EXPECT_LE (ulps (out[(size_t) (at == 0 ? 1 : 0)], f.library (0.25)), f.maxUlps);
+            }
+        // atan of an infinity is pi/2 exactly, as the C library's.
+        if (std::string (f.name) == "atan")
+            for (double v : { inf, -inf })
+            {
+                double out = 0.0;
+                f.block (&v, &out, 1);
+                EXPECT_EQ (out, std::atan (v));
+            }
+    }
+}
+
+TEST_P (EveryWidth, EveryLengthInPlaceOrNotGivesTheSameValues)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    for (const auto& f : functions)
+    {
+        SCOPED_TRACE (f.name);
+        std::vector<double> in (40);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = std::sin ((double) i * 0.7) * 3.0;
+        in[17] = nan;
+        std::vector<double> whole (in.size());
+        f.block (in.data(), whole.data(), (int64_t) in.size());
+        for (int64_t n = 0; n <= (int64_t) in.size(); ++n)
+        {
+            std::vector<double> out (in.size() + 1, -7.0), inPlace (in);
+            f.block (in.data(), out.data(), n);
+            f.block (inPlace.data(), inPlace.data(), n);
+            for (int64_t i = 0; i < n; ++i)
+            {
+                EXPECT_TRUE (sameBits (out[(size_t) i], whole[(size_t) i])) << n << " " << i;
+                EXPECT_TRUE (sameBits (inPlace[(size_t) i], whole[(size_t) i])) << n << " " << i;
+            }
+            EXPECT_EQ (out[(size_t) n], -7.0) << "wrote past the block of " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockMaths, EveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (ORV::blockMathsTargetName (info.param));
+                          });
+
+TEST (BlockMaths, LibraryMathsIsTheCLibrarySampleBySample)
+{
+    std::vector<double> in;
+    for (int i = -500; i < 500; ++i)
+        in.push_back (i * 0.0123);
+    std::vector<double> atans (in.size()), exps (in.size());
+    ORV::useLibraryMaths (true);
+    ORV::blockAtan (in.data(), atans.data(), (int64_t) in.size());
+    ORV::blockExp (in.data(), exps.data(), (int64_t) in.size());
+    ORV::useLibraryMaths (false);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        EXPECT_TRUE (sameBits (atans[i], std::atan (in[i])));
+        EXPECT_TRUE (sameBits (exps[i], std::exp (in[i])));
+    }
+}
+} // namespace
