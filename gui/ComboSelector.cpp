@@ -52,26 +52,34 @@ void ComboSelectorOptions::close (bool leaveDesktopNow)
     });
 }
 
+int ComboSelectorOptions::rowAt (juce::Point<int> p) const
+{
+    const int n = (int) items.size();
+    if (n == 0 || p.x < 0 || p.x >= getWidth() || p.y < 0 || p.y >= getHeight())
+        return -1;
+    const int perRow = getHeight() / n;
+    return juce::jlimit (0, n - 1, perRow > 0 ? p.y / perRow : 0);
+}
+
 void ComboSelectorOptions::mouseDown (const juce::MouseEvent& e)
 {
     if (! opened)
         return;
 
-    if (! items.empty())
-    {
-        const auto p = e.getEventRelativeTo (this).getPosition();
-        const int n = (int) items.size();
-        if (p.x >= 0 && p.x < getWidth() && p.y >= 0 && p.y < getHeight())
-        {
-            const int perRow = getHeight() / n;
-            const int row = juce::jlimit (0, n - 1, perRow > 0 ? p.y / perRow : 0);
-            close (false);
-            listener->optionChosen (row);
-            return;
-        }
-    }
-
+    const int row = rowAt (e.getEventRelativeTo (this).getPosition());
     close (false);
+    if (row >= 0)
+        listener->optionChosen (row);
+}
+
+void ComboSelectorOptions::mouseMove (const juce::MouseEvent& e)
+{
+    const int row = opened ? rowAt (e.getEventRelativeTo (this).getPosition()) : -1;
+    if (row >= 0 && row != highlightIndex)
+    {
+        highlightIndex = row;
+        repaint();
+    }
 }
 
 void ComboSelectorOptions::paint (juce::Graphics& g)

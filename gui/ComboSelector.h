@@ -29,6 +29,8 @@ public:
     bool isOpen() const noexcept { return opened; }
 
     void mouseDown (const juce::MouseEvent&) override;
+    // The highlighted row follows the mouse.
+    void mouseMove (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
     static constexpr int rowHeight = 32;
@@ -41,6 +43,9 @@ public:
     util::ComponentMovementWatcher watcher;
 
 private:
+    // The row under a point of this list, or -1 outside it.
+    int rowAt (juce::Point<int>) const;
+
     bool opened = false;
 };
 

@@ -106,7 +106,6 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     renderer.applyModelVisual (loadModelVisual (processor.currentModel.load()));
     modelSelector.onChange = [this] (int index) { selectModel (index); };
 
-    processor.apvts.state.addListener (this);
     processor.addStateListener (this);
     processor.addNoteOnListener (this);
 
@@ -115,7 +114,6 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
-    processor.apvts.state.removeListener (this);
     // Returns only when no note-on call into this editor can still be running.
     processor.removeNoteOnListener (this);
     processor.removeStateListener (this);
@@ -146,17 +144,6 @@ void AudioPluginAudioProcessorEditor::randomizeTriggered()
 void AudioPluginAudioProcessorEditor::handleNoteOn (const juce::MidiMessage&)
 {
     randomizeButton.queueWobble (instability != nullptr ? instability->getValue() : 0.0f);
-}
-
-void AudioPluginAudioProcessorEditor::valueTreeRedirected (juce::ValueTree& tree)
-{
-    // A state chunk is applied on the host's thread; the selector follows it
-    // when the processor reports the load on the message thread (stateLoaded).
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-        return;
-
-    modelSelector.selectedIndex = (int) tree.getChildWithName (IDs::modelIndex)[IDs::value];
-    modelSelector.repaint();
 }
 
 void AudioPluginAudioProcessorEditor::stateLoaded (bool stress, bool spike, bool bleed, int modelIndex)

@@ -16,8 +16,13 @@
 // Everything it shows lives in the processor or the window manager; an editor
 // may come and go any number of times. It runs on the message thread, but for
 // handleNoteOn, which the audio thread calls and which only stores atomics.
+//
+// It does not listen to the parameter state's tree: a host replaces that tree
+// on its own thread, while the editor comes and goes on the message thread,
+// and a tree's listener list is not safe across threads. The processor reports
+// every applied state on the message thread instead (stateLoaded), which sets
+// the switches and the model selector.
 class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                        public juce::ValueTree::Listener,
                                         public WindowManager::Listener,
                                         public OGL_RENDERER::Listener,
                                         public ButtonRandomize::Listener,
@@ -45,9 +50,6 @@ public:
 
     // AudioPluginAudioProcessor::NoteOnListener: audio thread.
     void handleNoteOn (const juce::MidiMessage&) override;
-
-    // juce::ValueTree::Listener
-    void valueTreeRedirected (juce::ValueTree&) override;
 
     // The pad's hand-over: x and y normalised, y upwards. The first position of
     // a drag begins a change gesture on both axes, the release ends it.

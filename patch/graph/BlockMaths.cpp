@@ -131,6 +131,13 @@ void blockExp (const double* in, double* out, int64_t n)
     HWY_DYNAMIC_DISPATCH (ExpBlock) (in, out, n);
 }
 
+void prepareBlockMaths()
+{
+    double x[2] = { 0.0, 0.0 };
+    HWY_DYNAMIC_DISPATCH (AtanBlock) (x, x, 2);
+    HWY_DYNAMIC_DISPATCH (ExpBlock) (x, x, 2);
+}
+
 int numBlockMathsTargets() { return (int) machineTargets().size(); }
 
 const char* blockMathsTargetName (int index)

@@ -19,6 +19,10 @@ namespace ORV
 void blockAtan (const double* in, double* out, int64_t n);
 void blockExp (const double* in, double* out, int64_t n);
 
+// Chooses the SIMD width now (it is otherwise chosen on the first call, which
+// may be on the audio thread).
+void prepareBlockMaths();
+
 // The C library's atan and exp sample by sample instead, process-wide: the
 // reference the vectorised functions are measured against.
 void useLibraryMaths (bool useLibrary);

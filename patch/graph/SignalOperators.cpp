@@ -32,29 +32,6 @@ void signalCopy (const double* in, double* out, int64_t n)
         std::memmove (out, in, (size_t) n * sizeof (double));
 }
 
-void signalAdd (const double* a, const double* b, double* out, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = a[i] + b[i];
-}
-
-void signalMultiply (const double* a, const double* b, double* out, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = a[i] * b[i];
-}
-
-void signalScale (const double* in, double factor, double* out, int64_t n)
-{
-    unary (in, out, n, [factor] (double x) { return x * factor; });
-}
-
-void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = a[i] + (b[i] - a[i]) * w[i];
-}
-
 void signalClipUnit (const double* in, double* out, int64_t n)
 {
     unary (in, out, n, [] (double x) { return clip (x, 0.0, 1.0); });

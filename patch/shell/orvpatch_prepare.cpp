@@ -9,6 +9,8 @@
 // of 0, cannot be run at: such a preparation is refused and changes nothing.
 #include "patch/shell/orvpatch.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include "patch/mapping/ORVSubpatcher_09.h"
 #include "patch/shell/SignalOrder.h"
 #include "patch/shell/Subpatchers.h"
@@ -20,6 +22,10 @@ void orvpatch::prepareToProcess (double newSampleRate, Index newMaxBlockSize, bo
 {
     if (! isUsablePreparation (newSampleRate, newMaxBlockSize))
         return;
+
+    // The vectorised functions pick their SIMD width on first use: here, not
+    // on the audio thread.
+    prepareBlockMaths();
 
     // 1. Buffer sizing: only for a larger size, or when nothing exists yet.
     if (newMaxBlockSize > maxBlockSize || ! buffersAllocated)

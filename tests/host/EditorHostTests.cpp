@@ -5,17 +5,35 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 extern juce::File pluginBundle;
 
 namespace
 {
 const juce::Rectangle<int> padArea { 192, 49, 576, 575 };
 
+// Keeps the plug-in's module and the OpenGL driver it draws with loaded to the
+// end of the process, as hosts commonly do: what they keep for the life of the
+// process is then still named when the leak check runs, rather than orphaned
+// by their unloading (the sanitizer stage suppresses the driver alone).
+void keepModuleResident()
+{
+    static const bool kept = [] {
+        const auto module = pluginBundle.getChildFile ("Contents/x86_64-linux/QUAVIR.so").getFullPathName();
+        dlopen (module.toRawUTF8(), RTLD_LAZY | RTLD_NODELETE);
+        dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+        return true;
+    }();
+    juce::ignoreUnused (kept);
+}
+
 class HostedEditor : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        keepModuleResident();
         juce::String error;
         plugin = quavirhost::loadVst3 (pluginBundle, 48000.0, 256, error);
         ASSERT_NE (plugin.instance, nullptr) << error;

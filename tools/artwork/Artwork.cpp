@@ -72,6 +72,16 @@ Image newImage (Image::PixelFormat format, int w, int h)
     return Image (format, w, h, true, juce::SoftwareImageType());
 }
 
+// A square transparent picture drawn about its centre.
+template <typename Draw>
+Image drawCentred (int size, Draw&& draw)
+{
+    auto image = newImage (Image::ARGB, size, size);
+    Graphics g (image);
+    draw (g, juce::Point<float> ((float) size * 0.5f, (float) size * 0.5f));
+    return image;
+}
+
 juce::Rectangle<float> rectOf (const layout::Box& b)
 {
     return { (float) b.x, (float) b.y, (float) b.w, (float) b.h };
@@ -456,43 +466,40 @@ Image crop (const Image& source, const layout::Box& b)
 // warm centre, upright at angle 0.
 Image drawRandomizeFace()
 {
-    const int size = layout::randomizeImageSize;
-    auto image = newImage (Image::ARGB, size, size);
-    Graphics g (image);
-    const juce::Point<float> c ((float) size * 0.5f, (float) size * 0.5f);
-    const auto disc = juce::Rectangle<float> (61.0f, 61.0f).withCentre (c);
+    return drawCentred (layout::randomizeImageSize, [] (Graphics& g, juce::Point<float> c) {
+        const auto disc = juce::Rectangle<float> (61.0f, 61.0f).withCentre (c);
 
-    g.setGradientFill (juce::ColourGradient (Colour (0xff4b5059), c.x - 10.0f, c.y - 22.0f, Colour (0xff17191d),
-                                             c.x + 12.0f, c.y + 28.0f, true));
-    g.fillEllipse (disc);
-    g.setColour (juce::Colours::white.withAlpha (0.10f));
-    g.drawEllipse (disc.reduced (4.5f), 1.0f);
+        g.setGradientFill (juce::ColourGradient (Colour (0xff4b5059), c.x - 10.0f, c.y - 22.0f, Colour (0xff17191d),
+                                                 c.x + 12.0f, c.y + 28.0f, true));
+        g.fillEllipse (disc);
+        g.setColour (juce::Colours::white.withAlpha (0.10f));
+        g.drawEllipse (disc.reduced (4.5f), 1.0f);
 
-    // Two arcs of 130 degrees chasing each other clockwise.
-    for (int k = 0; k < 2; ++k)
-    {
-        const float start = -60.0f + 180.0f * (float) k;
-        const float end = start + 118.0f;
-        strokeArc (g, c, 16.5f, start, end, 3.4f, colours::dot, PathStrokeType::butt);
+        // Two arcs of 130 degrees chasing each other clockwise.
+        for (int k = 0; k < 2; ++k)
+        {
+            const float start = -60.0f + 180.0f * (float) k;
+            const float end = start + 118.0f;
+            strokeArc (g, c, 16.5f, start, end, 3.4f, colours::dot, PathStrokeType::butt);
 
-        const float tip = toRadians (end + 14.0f);
-        const float back = toRadians (end - 2.0f);
-        Path head;
-        head.addTriangle (c.getPointOnCircumference (16.5f, tip), c.getPointOnCircumference (11.2f, back),
-                          c.getPointOnCircumference (21.8f, back));
-        g.setColour (colours::dot);
-        g.fillPath (head);
-    }
+            const float tip = toRadians (end + 14.0f);
+            const float back = toRadians (end - 2.0f);
+            Path head;
+            head.addTriangle (c.getPointOnCircumference (16.5f, tip), c.getPointOnCircumference (11.2f, back),
+                              c.getPointOnCircumference (21.8f, back));
+            g.setColour (colours::dot);
+            g.fillPath (head);
+        }
 
-    g.setColour (colours::accent.withAlpha (0.25f));
-    g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (c));
-    g.setColour (colours::accent);
-    g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (c));
+        g.setColour (colours::accent.withAlpha (0.25f));
+        g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (c));
+        g.setColour (colours::accent);
+        g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (c));
 
-    // A fine mark at the rim shows the turn even where the arrows repeat.
-    g.setColour (colours::accent);
-    g.fillEllipse (juce::Rectangle<float> (3.4f, 3.4f).withCentre (c.getPointOnCircumference (25.5f, 0.0f)));
-    return image;
+        // A fine mark at the rim shows the turn even where the arrows repeat.
+        g.setColour (colours::accent);
+        g.fillEllipse (juce::Rectangle<float> (3.4f, 3.4f).withCentre (c.getPointOnCircumference (25.5f, 0.0f)));
+    });
 }
 
 // The face smeared along its turn over spanDegrees: the average of evenly
@@ -545,39 +552,33 @@ Image rotationalBlur (const Image& source, float spanDegrees)
 // The knob's dot: it circles the knob's centre and stays upright.
 Image drawRotaryDial()
 {
-    const int size = layout::rotaryDialSize;
-    auto image = newImage (Image::ARGB, size, size);
-    Graphics g (image);
-    const auto c = juce::Point<float> ((float) size * 0.5f, (float) size * 0.5f);
-    g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.fillEllipse (juce::Rectangle<float> (7.4f, 7.4f).withCentre (c.translated (0.0f, 0.3f)));
-    g.setColour (colours::dot);
-    g.fillEllipse (juce::Rectangle<float> (5.6f, 5.6f).withCentre (c));
-    return image;
+    return drawCentred (layout::rotaryDialSize, [] (Graphics& g, juce::Point<float> c) {
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillEllipse (juce::Rectangle<float> (7.4f, 7.4f).withCentre (c.translated (0.0f, 0.3f)));
+        g.setColour (colours::dot);
+        g.fillEllipse (juce::Rectangle<float> (5.6f, 5.6f).withCentre (c));
+    });
 }
 
 // The arc sliders' thumb: a light bead with a dark rim and the accent at its heart.
 Image drawSliderDial()
 {
-    const int size = layout::sliderDialSize;
-    auto image = newImage (Image::ARGB, size, size);
-    Graphics g (image);
-    const auto c = juce::Point<float> ((float) size * 0.5f, (float) size * 0.5f);
-    for (int i = 0; i < 4; ++i)
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.06f));
-        g.fillEllipse (juce::Rectangle<float> (17.0f - 2.0f * (float) i, 17.0f - 2.0f * (float) i)
-                           .withCentre (c.translated (0.0f, 1.2f)));
-    }
-    const auto bead = juce::Rectangle<float> (13.0f, 13.0f).withCentre (c);
-    g.setGradientFill (juce::ColourGradient (Colour (0xffffffff), c.x, bead.getY(), Colour (0xffd9dde4), c.x,
-                                             bead.getBottom(), false));
-    g.fillEllipse (bead);
-    g.setColour (colours::groove);
-    g.drawEllipse (bead.reduced (0.6f), 1.2f);
-    g.setColour (colours::accent);
-    g.fillEllipse (juce::Rectangle<float> (4.2f, 4.2f).withCentre (c));
-    return image;
+    return drawCentred (layout::sliderDialSize, [] (Graphics& g, juce::Point<float> c) {
+        for (int i = 0; i < 4; ++i)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.06f));
+            g.fillEllipse (juce::Rectangle<float> (17.0f - 2.0f * (float) i, 17.0f - 2.0f * (float) i)
+                               .withCentre (c.translated (0.0f, 1.2f)));
+        }
+        const auto bead = juce::Rectangle<float> (13.0f, 13.0f).withCentre (c);
+        g.setGradientFill (juce::ColourGradient (Colour (0xffffffff), c.x, bead.getY(), Colour (0xffd9dde4), c.x,
+                                                 bead.getBottom(), false));
+        g.fillEllipse (bead);
+        g.setColour (colours::groove);
+        g.drawEllipse (bead.reduced (0.6f), 1.2f);
+        g.setColour (colours::accent);
+        g.fillEllipse (juce::Rectangle<float> (4.2f, 4.2f).withCentre (c));
+    });
 }
 } // namespace
 

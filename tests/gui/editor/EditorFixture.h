@@ -5,42 +5,15 @@
 #include "gui/PluginEditor.h"
 #include "gui/QuavirEditorHome.h"
 #include "support/GuiTestSupport.h"
+#include "visualiser/VisualiserFixture.h"  // the tests/gui one: temporary folders, pumping
 
 #include <functional>
 #include <memory>
 
 namespace editortest
 {
-// Every user folder of a test inside one temporary folder.
-struct TemporaryFolders
-{
-    TemporaryFolders()
-    {
-        root = juce::File::createTempFile ("quavir-editor");
-        root.createDirectory();
-        setDataFolderRootsForTesting (root.getChildFile ("user"), root.getChildFile ("common"));
-        setDocumentsFolderRootForTesting (root.getChildFile ("documents"));
-    }
-    ~TemporaryFolders()
-    {
-        setDataFolderRootsForTesting ({}, {});
-        setDocumentsFolderRootForTesting ({});
-        root.deleteRecursively();
-    }
-    juce::File root;
-};
-
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
-}
+using vistest::pumpUntil;
+using vistest::TemporaryFolders;
 
 // A processor with the plug-in's editor home, and its editor open on the desktop as a host shows it.
 struct EditorFixture : ::testing::Test

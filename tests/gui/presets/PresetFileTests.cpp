@@ -179,14 +179,21 @@ TEST (PresetFiles, AFailedWriteKeepsTheOldPresetAndLeavesNoPartialFile)
 
 TEST (PresetFiles, AReadOnlyFolderKeepsTheOldPreset)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root; the full-disk case covers the failure path";
-
     TemporaryDataFolders folders;
     const auto target = folders.user.getChildFile ("Keep.preset");
     ASSERT_TRUE (target.replaceWithText ("old preset"));
     ASSERT_TRUE (folders.user.setReadOnly (true, false));
-    EXPECT_TRUE (savePresetFile (sampleState(), target).failed());
+
+    const auto state = sampleState();
+    // Permissions do not bind root: act as an ordinary user meanwhile.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot)
+        ASSERT_EQ (seteuid (65534), 0);
+    const auto result = savePresetFile (state, target);
+    if (asRoot)
+        ASSERT_EQ (seteuid (0), 0);
+
+    EXPECT_TRUE (result.failed());
     folders.user.setReadOnly (false, false);
     EXPECT_EQ (target.loadFileAsString(), "old preset");
     EXPECT_EQ (countFilesIn (folders.user), 1);

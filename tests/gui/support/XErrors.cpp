@@ -2,6 +2,8 @@
 // Status) clash with theirs.
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
+
 namespace guitest
 {
 namespace
@@ -17,4 +19,18 @@ void installForgivingXErrorHandler()
 {
     XSetErrorHandler (ignoreXError);
 }
+
+// The OpenGL driver (Mesa's software rasteriser under a virtual display) is
+// unloaded when the last display connection closes, before the leak check
+// runs at exit; what it kept would then show as leaks from an unknown place,
+// which no suppression can name. Kept loaded, it is named, and the sanitizer
+// stage suppresses the driver alone.
+void keepOpenGLDriverResident()
+{
+    const char* const paths[] = { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so" };
+    for (const char* path : paths)
+        if (dlopen (path, RTLD_LAZY | RTLD_NODELETE) != nullptr)
+            return;
+}
 } // namespace guitest
+

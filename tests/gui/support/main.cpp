@@ -5,11 +5,13 @@
 namespace guitest
 {
 void installForgivingXErrorHandler();
+void keepOpenGLDriverResident();
 }
 
 int main (int argc, char** argv)
 {
     guitest::installForgivingXErrorHandler();
+    guitest::keepOpenGLDriverResident();
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();

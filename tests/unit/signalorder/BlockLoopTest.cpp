@@ -85,6 +85,43 @@ TEST (BlockLoops, AtanOfABlockGivesTheResultOfEverySample)
     expectSameBits (out, std::vector<double> (N, expected[5]));
 }
 
+// The generic operators run in SIMD lanes: every length (whole vectors and the
+// rest), written in place or not, gives the plain formula's bits.
+TEST (BlockLoops, GenericOperatorsGiveTheFormulaOfEverySample)
+{
+    const auto a = edgySignal (4, 61, 2.0), b = edgySignal (5, 61, 3.0), w = edgySignal (6, 61, 1.0);
+    struct Case
+    {
+        const char* name;
+        void (*run) (const double*, const double*, const double*, double*, std::int64_t);
+        double (*formula) (double, double, double);
+    };
+    const Case cases[] = {
+        { "add", [] (const double* x, const double* y, const double*, double* o, std::int64_t n) { ORV::signalAdd (x, y, o, n); },
+          [] (double x, double y, double) { return x + y; } },
+        { "multiply", [] (const double* x, const double* y, const double*, double* o, std::int64_t n) { ORV::signalMultiply (x, y, o, n); },
+          [] (double x, double y, double) { return x * y; } },
+        { "mix", [] (const double* x, const double* y, const double* z, double* o, std::int64_t n) { ORV::signalMix (x, y, z, o, n); },
+          [] (double x, double y, double z) { return x + (y - x) * z; } },
+        { "scale", [] (const double* x, const double*, const double*, double* o, std::int64_t n) { ORV::signalScale (x, -0.75, o, n); },
+          [] (double x, double, double) { return x * -0.75; } },
+    };
+    for (const auto& c : cases)
+        for (std::size_t n = 0; n <= a.size(); ++n)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << " over " << n);
+            std::vector<double> expected (n), out (n + 1, 9.0), inPlace (a.begin(), a.begin() + (std::ptrdiff_t) n);
+            for (std::size_t i = 0; i < n; ++i)
+                expected[i] = c.formula (a[i], b[i], w[i]);
+            c.run (a.data(), b.data(), w.data(), out.data(), (std::int64_t) n);
+            EXPECT_EQ (out[n], 9.0);
+            out.pop_back();
+            expectSameBits (out, expected);
+            c.run (inPlace.data(), b.data(), w.data(), inPlace.data(), (std::int64_t) n);
+            expectSameBits (inPlace, expected);
+        }
+}
+
 TEST (BlockLoops, OnePoleLowpassesMatchTheirSampleBySampleFormula)
 {
     const auto x = edgySignal (2, N, 1.0);

@@ -1,0 +1,101 @@
+// The generic operators that run at most steps of the block, over SIMD lanes
+// at the widest width the machine offers. Plain IEEE arithmetic, element by
+// element in the same order of operations: the same bits as one sample at a
+// time, at every width. Compiled once per width (Highway's foreach_target).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "patch/graph/SignalLanes.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace ORV
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Whole vectors, then the rest one sample at a time. An input may be the
+// output block itself: each vector is loaded before it is stored.
+template <typename Lanes, typename One>
+inline void elementwise (int64_t n, Lanes lanes, One one)
+{
+    const hn::ScalableTag<double> d;
+    const int64_t width = (int64_t) hn::Lanes (d);
+    int64_t i = 0;
+    for (; i + width <= n; i += width)
+        lanes (d, i);
+    for (; i < n; ++i)
+        one (i);
+}
+
+void AddLanes (const double* a, const double* b, double* out, int64_t n)
+{
+    elementwise (
+        n, [&] (auto d, int64_t i) { hn::StoreU (hn::Add (hn::LoadU (d, a + i), hn::LoadU (d, b + i)), d, out + i); },
+        [&] (int64_t i) { out[i] = a[i] + b[i]; });
+}
+
+void MultiplyLanes (const double* a, const double* b, double* out, int64_t n)
+{
+    elementwise (
+        n, [&] (auto d, int64_t i) { hn::StoreU (hn::Mul (hn::LoadU (d, a + i), hn::LoadU (d, b + i)), d, out + i); },
+        [&] (int64_t i) { out[i] = a[i] * b[i]; });
+}
+
+// a + (b - a) * w
+void MixLanes (const double* a, const double* b, const double* w, double* out, int64_t n)
+{
+    elementwise (
+        n,
+        [&] (auto d, int64_t i) {
+            const auto va = hn::LoadU (d, a + i);
+            hn::StoreU (hn::Add (va, hn::Mul (hn::Sub (hn::LoadU (d, b + i), va), hn::LoadU (d, w + i))), d, out + i);
+        },
+        [&] (int64_t i) { out[i] = a[i] + (b[i] - a[i]) * w[i]; });
+}
+
+void ScaleLanes (const double* in, double factor, double* out, int64_t n)
+{
+    elementwise (
+        n, [&] (auto d, int64_t i) { hn::StoreU (hn::Mul (hn::LoadU (d, in + i), hn::Set (d, factor)), d, out + i); },
+        [&] (int64_t i) { out[i] = in[i] * factor; });
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace ORV
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "patch/graph/SignalOperators.h"
+
+namespace ORV
+{
+HWY_EXPORT (AddLanes);
+HWY_EXPORT (MultiplyLanes);
+HWY_EXPORT (MixLanes);
+HWY_EXPORT (ScaleLanes);
+
+void signalAdd (const double* a, const double* b, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (AddLanes) (a, b, out, n);
+}
+
+void signalMultiply (const double* a, const double* b, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (MultiplyLanes) (a, b, out, n);
+}
+
+void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (MixLanes) (a, b, w, out, n);
+}
+
+void signalScale (const double* in, double factor, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (ScaleLanes) (in, factor, out, n);
+}
+} // namespace ORV
+#endif
