@@ -69,13 +69,14 @@ void main()
     vec2 p = centred (uv);
     vec2 core = centredPad();
     vec2 q = rotation (mod_wheel * 1.2 + t * 0.02) * (p - core);
-    float warp = fbm (q * 0.9 + vec2 (t * 0.012, 0.0));
-    float cloud = fbm (q * 1.3 + warp * (0.6 + P (126)) + vec2 (0.0, t * 0.01));
+    float warp = tex (q * 0.35 + vec2 (t * 0.006, 0.0)).r;
+    float cloud = 0.65 * tex (q * 0.45 + warp * (0.25 + 0.3 * P (126)) + vec2 (0.0, t * 0.005)).r
+                + 0.35 * tex (q * 0.9 - warp * 0.2 + 0.37).r;
     float d = length (p - core);
     float glow = exp (-d * (3.4 - 1.8 * level())) * (0.3 + 0.9 * level());
     vec3 deep = vec3 (0.03, 0.04, 0.11);
-    vec3 violet = mix (hsv (0.72 + 0.15 * pitchClass(), 0.75, 0.55), hsv (0.55 + 0.1 * pitchClass(), 0.8, 0.6), warp);
-    vec3 colour = deep + violet * smoothstep (0.35, 0.85, cloud) * (0.25 + glow);
+    vec3 violet = mix (hsv (0.72 + 0.15 * pitchClass(), 0.7, 0.85), hsv (0.55 + 0.1 * pitchClass(), 0.75, 0.8), warp);
+    vec3 colour = deep + violet * smoothstep (0.3, 0.8, cloud) * (0.45 + glow);
     colour += vec3 (1.0, 0.85, 0.7) * glow * glow * 0.7;
     float star = tex (uv * 1.5 + vec2 (0.0, t * 0.002)).b;
     float twinkle = 0.55 + 0.45 * sin (time * 0.11 + star * 40.0 + hf_rms * 6.0);

@@ -70,10 +70,12 @@ void main()
     vec2 q = vec2 (uv.x - wind * uv.y * 0.4, uv.y);
     float rise = t * (0.2 + 0.3 * mod_wheel + 0.2 * P (183));
     float turbulence = fbm (vec2 (q.x * 1.6, q.y * 0.9 - rise)) + 0.5 * tex (vec2 (q.x * 3.0, q.y * 1.5 - rise * 1.7)).g;
-    float height = 0.25 + 0.45 * level() * (0.6 + 0.6 * velocity) + 0.25 * exp (-pow ((uv.x - padNow().x) * 3.0, 2.0)) * padNow().y;
-    float flame = clamp ((height - q.y) / max (height, 0.05) * 1.6 + turbulence - 0.9, 0.0, 1.0);
-    float heat = flame * (0.62 + 0.3 * pitchHeight());
-    vec3 colour = vec3 (1.1 * heat, 0.85 * heat * heat, 0.55 * pow (heat, 4.0)) + vec3 (0.1, 0.25, 0.7) * pow (heat, 8.0) * pitchHeight();
+    float height = 0.2 + 0.4 * level() * (0.6 + 0.6 * velocity) + 0.25 * exp (-pow ((uv.x - padNow().x) * 3.0, 2.0)) * padNow().y;
+    float body = 1.0 - q.y / max (height, 0.05);
+    float heat = clamp (body * 0.9 + (turbulence - 0.72) * 1.8, 0.0, 1.0);
+    heat = heat * heat * (3.0 - 2.0 * heat) * (0.75 + 0.25 * pitchHeight());
+    vec3 colour = vec3 (1.25 * heat, 1.05 * pow (heat, 2.2), 0.9 * pow (heat, 6.0))
+                + vec3 (0.15, 0.3, 0.8) * pow (heat, 10.0) * pitchHeight();
     vec3 smoke = previous (uv - vec2 (wind * 0.002, 0.004)).rgb * 0.86;
     colour = max (colour, smoke * vec3 (0.9, 0.7, 0.65));
     colour += vec3 (0.03, 0.01, 0.01);

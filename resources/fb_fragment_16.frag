@@ -80,6 +80,6 @@ void main()
     vec3 tint = cosinePalette (value + pitchClass(), vec3 (0.55), vec3 (0.45), vec3 (1.0, 1.0, 1.0), vec3 (0.0, 0.33, 0.67));
     vec3 colour = max (trail, tint * ring * (0.35 + 0.9 * level()) * (0.7 + 0.5 * velocity));
     // A played note bursts from the centre and is carried outward with the rings.
-    colour += hsv (pitchClass(), 0.5, 1.0) * exp (-r * 22.0) * level() * (0.4 + velocity);
+    colour = max (colour, hsv (pitchClass(), 0.5, 1.0) * exp (-r * 22.0) * level() * (0.4 + velocity));
     fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
 }

@@ -315,29 +315,36 @@ def crlf_bytes(text):
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
 
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    args = sys.argv[1:]
+def write_or_check(named_contents, args, default_folder, kind):
+    """Writes (name, bytes) pairs into the folder given in args (or the default),
+    or with --check among args exits 1 when a file on disk differs."""
     check = "--check" in args
     args = [a for a in args if a != "--check"]
-    out = args[0] if args else os.path.join(here, "..", "resources")
+    out = args[0] if args else default_folder
+    named_contents = list(named_contents)
 
     if check:
         stale = []
-        for name, text in files():
+        for name, content in named_contents:
             path = os.path.join(out, name)
-            if not os.path.exists(path) or open(path, "rb").read() != crlf_bytes(text):
+            if not os.path.exists(path) or open(path, "rb").read() != content:
                 stale.append(name)
         if stale:
             print("out of date: " + ", ".join(stale))
             sys.exit(1)
-        print("all %d generated files are up to date" % (len(list(files()))))
+        print("all %d generated %s files are up to date" % (len(named_contents), kind))
         return
 
     os.makedirs(out, exist_ok=True)
-    for name, text in files():
+    for name, content in named_contents:
         with open(os.path.join(out, name), "wb") as f:
-            f.write(crlf_bytes(text))
+            f.write(content)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    write_or_check(((name, crlf_bytes(text)) for name, text in files()), sys.argv[1:],
+                   os.path.join(here, "..", "resources"), "data")
 
 
 if __name__ == "__main__":

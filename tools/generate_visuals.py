@@ -355,6 +355,18 @@ vec3 finish (vec3 colour, float vignette)
 VISUALS = []
 
 
+def toned_output(exposure, ink, vignette):
+    """An output pass that tone-maps the feedback result: exp(-colour * exposure) rolls off the highlights."""
+    return """
+void main()
+{
+    vec3 colour = feedback (vUv).rgb;
+    colour = 1.0 - exp (-colour * %s);
+    fragColor = vec4 (finish (crosshair (colour, vec3 (%s)), %s), 1.0);
+}
+""" % (exposure, ink, vignette)
+
+
 def visual(name, clear_on_swap, pattern, feedback, output):
     VISUALS.append((name, clear_on_swap, pattern, feedback, output))
 
@@ -399,13 +411,14 @@ void main()
     vec2 p = centred (uv);
     vec2 core = centredPad();
     vec2 q = rotation (mod_wheel * 1.2 + t * 0.02) * (p - core);
-    float warp = fbm (q * 0.9 + vec2 (t * 0.012, 0.0));
-    float cloud = fbm (q * 1.3 + warp * (0.6 + P (126)) + vec2 (0.0, t * 0.01));
+    float warp = tex (q * 0.35 + vec2 (t * 0.006, 0.0)).r;
+    float cloud = 0.65 * tex (q * 0.45 + warp * (0.25 + 0.3 * P (126)) + vec2 (0.0, t * 0.005)).r
+                + 0.35 * tex (q * 0.9 - warp * 0.2 + 0.37).r;
     float d = length (p - core);
     float glow = exp (-d * (3.4 - 1.8 * level())) * (0.3 + 0.9 * level());
     vec3 deep = vec3 (0.03, 0.04, 0.11);
-    vec3 violet = mix (hsv (0.72 + 0.15 * pitchClass(), 0.75, 0.55), hsv (0.55 + 0.1 * pitchClass(), 0.8, 0.6), warp);
-    vec3 colour = deep + violet * smoothstep (0.35, 0.85, cloud) * (0.25 + glow);
+    vec3 violet = mix (hsv (0.72 + 0.15 * pitchClass(), 0.7, 0.85), hsv (0.55 + 0.1 * pitchClass(), 0.75, 0.8), warp);
+    vec3 colour = deep + violet * smoothstep (0.3, 0.8, cloud) * (0.45 + glow);
     colour += vec3 (1.0, 0.85, 0.7) * glow * glow * 0.7;
     float star = tex (uv * 1.5 + vec2 (0.0, t * 0.002)).b;
     float twinkle = 0.55 + 0.45 * sin (time * 0.11 + star * 40.0 + hf_rms * 6.0);
@@ -566,14 +579,7 @@ void main()
     vec3 colour = mix (sky, surface * (1.4 + velocity * 0.5), disc) + hot * corona * (1.0 - disc);
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.3), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 1.6);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (0.3, 0.05, 0.05)), 0.6), 1.0);
-}
-""")
+""", toned_output("1.6", "0.3, 0.05, 0.05", "0.6"))
 
 # 6 Quantumite, long; keeps its feedback history: interference. Two sources,
 # the pad and its mirror, send waves whose fringes are written into a slowly
@@ -719,14 +725,7 @@ void main()
     colour = mix (colour, vec3 (0.01, 0.015, 0.02), land);
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.5), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 1.5);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (0.7, 1.0, 0.85)), 0.7), 1.0);
-}
-""")
+""", toned_output("1.5", "0.7, 1.0, 0.85", "0.7"))
 
 # 10 Quarkite, a dark pluck: crystal facets. Cells of dark slate whose edges
 # flash cyan when a note sounds and fade with it; the pad sets the grain of the
@@ -865,14 +864,7 @@ void main()
     colour += vec3 (0.6, 0.6, 0.8) * glass;
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.45), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 1.8);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (1.0, 0.8, 1.0)), 0.8), 1.0);
-}
-""")
+""", toned_output("1.8", "1.0, 0.8, 1.0", "0.8"))
 
 # 14 Pyronium, bright: fire. Flames rise from the bottom edge, tallest under
 # the pad, whose sideways motion is the wind; the level feeds them, the note
@@ -886,10 +878,12 @@ void main()
     vec2 q = vec2 (uv.x - wind * uv.y * 0.4, uv.y);
     float rise = t * (0.2 + 0.3 * mod_wheel + 0.2 * P (183));
     float turbulence = fbm (vec2 (q.x * 1.6, q.y * 0.9 - rise)) + 0.5 * tex (vec2 (q.x * 3.0, q.y * 1.5 - rise * 1.7)).g;
-    float height = 0.25 + 0.45 * level() * (0.6 + 0.6 * velocity) + 0.25 * exp (-pow ((uv.x - padNow().x) * 3.0, 2.0)) * padNow().y;
-    float flame = clamp ((height - q.y) / max (height, 0.05) * 1.6 + turbulence - 0.9, 0.0, 1.0);
-    float heat = flame * (0.62 + 0.3 * pitchHeight());
-    vec3 colour = vec3 (1.1 * heat, 0.85 * heat * heat, 0.55 * pow (heat, 4.0)) + vec3 (0.1, 0.25, 0.7) * pow (heat, 8.0) * pitchHeight();
+    float height = 0.2 + 0.4 * level() * (0.6 + 0.6 * velocity) + 0.25 * exp (-pow ((uv.x - padNow().x) * 3.0, 2.0)) * padNow().y;
+    float body = 1.0 - q.y / max (height, 0.05);
+    float heat = clamp (body * 0.9 + (turbulence - 0.72) * 1.8, 0.0, 1.0);
+    heat = heat * heat * (3.0 - 2.0 * heat) * (0.75 + 0.25 * pitchHeight());
+    vec3 colour = vec3 (1.25 * heat, 1.05 * pow (heat, 2.2), 0.9 * pow (heat, 6.0))
+                + vec3 (0.15, 0.3, 0.8) * pow (heat, 10.0) * pitchHeight();
     vec3 smoke = previous (uv - vec2 (wind * 0.002, 0.004)).rgb * 0.86;
     colour = max (colour, smoke * vec3 (0.9, 0.7, 0.65));
     colour += vec3 (0.03, 0.01, 0.01);
@@ -928,14 +922,7 @@ void main()
     colour += tint * nucleus * 0.15 * (0.5 + level());
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.4), 1.0);
 }
-""", """
-void main()
-{
-    vec3 colour = feedback (vUv).rgb;
-    colour = 1.0 - exp (-colour * 2.0);
-    fragColor = vec4 (finish (crosshair (colour, vec3 (0.7, 1.0, 0.6)), 1.0), 1.0);
-}
-""")
+""", toned_output("2.0", "0.7, 1.0, 0.6", "1.0"))
 
 # 16 Spectron, bright and long: a spectral tunnel. Each frame writes a ring of
 # the whole control list, coloured by value and lit by the level, at the
@@ -960,7 +947,7 @@ void main()
     vec3 tint = cosinePalette (value + pitchClass(), vec3 (0.55), vec3 (0.45), vec3 (1.0, 1.0, 1.0), vec3 (0.0, 0.33, 0.67));
     vec3 colour = max (trail, tint * ring * (0.35 + 0.9 * level()) * (0.7 + 0.5 * velocity));
     // A played note bursts from the centre and is carried outward with the rings.
-    colour += hsv (pitchClass(), 0.5, 1.0) * exp (-r * 22.0) * level() * (0.4 + velocity);
+    colour = max (colour, hsv (pitchClass(), 0.5, 1.0) * exp (-r * 22.0) * level() * (0.4 + velocity));
     fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
 }
 """, """
@@ -986,29 +973,9 @@ def files():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    args = sys.argv[1:]
-    check = "--check" in args
-    args = [a for a in args if a != "--check"]
-    out = args[0] if args else os.path.join(here, "..", "resources")
-
-    if check:
-        stale = []
-        count = 0
-        for name, content in files():
-            count += 1
-            path = os.path.join(out, name)
-            if not os.path.exists(path) or open(path, "rb").read() != content:
-                stale.append(name)
-        if stale:
-            print("out of date: " + ", ".join(stale))
-            sys.exit(1)
-        print("all %d visual files are up to date" % count)
-        return
-
-    os.makedirs(out, exist_ok=True)
-    for name, content in files():
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(content)
+    sys.path.insert(0, here)
+    from generate_resources import write_or_check
+    write_or_check(files(), sys.argv[1:], os.path.join(here, "..", "resources"), "visual")
 
 
 if __name__ == "__main__":

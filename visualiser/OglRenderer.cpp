@@ -436,6 +436,12 @@ void OGL_RENDERER::render()
 
     crosshairLevel = settings->getShowCrosshair() ? 1.0f : 0.0f;
 
+    // The framework draws its component layer with this context too, and may
+    // leave blending or a scissor on: every pass here writes whole pixels.
+    glDisable (GL_BLEND);
+    glDisable (GL_SCISSOR_TEST);
+    glDisable (GL_DEPTH_TEST);
+
     int time = 0;
     float level = 0.0f, effect = 0.0f;
     juce::Point<int> now, before;

@@ -129,20 +129,20 @@ OGL_SETTINGS_WINDOW::OGL_SETTINGS_WINDOW()
         if (listener != nullptr)
             listener->renderNextFrame();
     };
-    clearOnSwapButton.toggled = true;
-    clearOnSwapButton.onClick = [this] {
-        clearOnSwapButton.toggled = ! clearOnSwapButton.toggled;
-        clearOnSwapButton.repaint();
-        if (listener != nullptr)
-            listener->clearOnSwapChanged (clearOnSwapButton.toggled);
+    // Both toggles start on; a click flips one and tells the listener its new state.
+    const std::pair<BTN*, void (Listener::*) (bool)> toggles[] = {
+        { &clearOnSwapButton, &Listener::clearOnSwapChanged }, { &showPluginButton, &Listener::showPluginChanged }
     };
-    showPluginButton.toggled = true;
-    showPluginButton.onClick = [this] {
-        showPluginButton.toggled = ! showPluginButton.toggled;
-        showPluginButton.repaint();
-        if (listener != nullptr)
-            listener->showPluginChanged (showPluginButton.toggled);
-    };
+    for (auto [button, operation] : toggles)
+    {
+        button->toggled = true;
+        button->onClick = [this, button = button, operation = operation] {
+            button->toggled = ! button->toggled;
+            button->repaint();
+            if (listener != nullptr)
+                (listener->*operation) (button->toggled);
+        };
+    }
     clearFrameBufferButton.onClick = [this] {
         if (listener != nullptr)
             listener->clearFrameBufferRequested();

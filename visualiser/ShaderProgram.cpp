@@ -46,6 +46,17 @@ const char* const minimalFeedback =
     "    fragColor = vec4 (mix (previous, now, 0.1), 1.0);\n"
     "}\n";
 
+// Appends a shader's or program's log (at most maxLogLength characters) to `log`.
+template <typename GetLog>
+void appendLog (juce::String& log, GLuint object, GetLog getLog, const char* whenEmpty)
+{
+    GLchar buffer[maxLogLength] {};
+    GLsizei length = 0;
+    getLog (object, maxLogLength, &length, buffer);
+    log << juce::String::fromUTF8 (buffer, juce::jlimit (0, (int) maxLogLength, (int) length))
+        << (length > 0 ? "" : whenEmpty) << "\n";
+}
+
 void clearTexture (GLuint texture, float r, float g, float b, float a)
 {
     GLuint temporary = 0;
@@ -69,16 +80,8 @@ GLuint compileShader (GLenum type, const juce::String& source, juce::String* log
     GLint ok = GL_FALSE;
     glGetShaderiv (shader, GL_COMPILE_STATUS, &ok);
 
-    if (ok == GL_FALSE)
-    {
-        GLchar buffer[maxLogLength] {};
-        GLsizei length = 0;
-        glGetShaderInfoLog (shader, maxLogLength, &length, buffer);
-
-        if (log != nullptr)
-            *log << juce::String::fromUTF8 (buffer, juce::jlimit (0, (int) maxLogLength, (int) length))
-                 << (length > 0 ? "" : "compile failed") << "\n";
-    }
+    if (ok == GL_FALSE && log != nullptr)
+        appendLog (*log, shader, glGetShaderInfoLog, "compile failed");
 
     return shader;
 }
@@ -113,13 +116,7 @@ void SHADER_PROGRAM::compileAndLink()
     glGetProgramiv (program, GL_LINK_STATUS, &linked);
 
     if (linked == GL_FALSE)
-    {
-        GLchar buffer[maxLogLength] {};
-        GLsizei length = 0;
-        glGetProgramInfoLog (program, maxLogLength, &length, buffer);
-        buildLog << juce::String::fromUTF8 (buffer, juce::jlimit (0, (int) maxLogLength, (int) length))
-                 << (length > 0 ? "" : "link failed") << "\n";
-    }
+        appendLog (buildLog, program, glGetProgramInfoLog, "link failed");
 
     glDeleteShader (vertexShader);
     glDeleteShader (fragmentShader);

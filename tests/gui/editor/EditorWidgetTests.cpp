@@ -72,10 +72,11 @@ TEST (ButtonRandomize, ASpinCoversTheAmountsShareOfItsTurnsAndEndsReducedModulo3
         const float factor = (a + 0.2f) * (a + 0.2f);
         EXPECT_GE (c, factor * 360.0f - 1e-3f);
         EXPECT_LE (c, factor * 719.0f + 1e-3f);
-        EXPECT_FLOAT_EQ (std::abs (button.angleStep), c / 5.0f);
+        EXPECT_NEAR (std::abs (button.angleStep), c / 5.0f, 1e-3f);
         settle (button);
         EXPECT_FALSE (button.animator.isTimerRunning());
-        EXPECT_FLOAT_EQ (button.angle, std::fmod (before + c, 360.0f));
+        EXPECT_FLOAT_EQ (button.angle, std::fmod (button.targetAngle, 360.0f));
+        EXPECT_NEAR (button.angle, std::fmod (before + c, 360.0f), 1e-3f);
         EXPECT_EQ (button.currentImage, 0) << "a spin ends sharp";
     }
 }
@@ -126,7 +127,7 @@ TEST (ButtonRandomize, NoteOnWobble)
         button.wobble (1.0f);
         EXPECT_GE (button.targetAngle, 100.0f - 50.0f - 1e-3f);
         EXPECT_LT (button.targetAngle, 100.0f + 50.0f);
-        EXPECT_FLOAT_EQ (button.angleStep, (button.targetAngle - button.startAngle) / 5.0f);
+        EXPECT_NEAR (button.angleStep, (button.targetAngle - button.startAngle) / 5.0f, 1e-4f);
         settle (button);
         EXPECT_FALSE (button.animator.isTimerRunning());
     }

@@ -355,3 +355,19 @@ TEST (Visuals, eachDrawsAPictureThatMovesAndAnswersANote)
         EXPECT_GT (r.played, std::max (3.0 * r.quiet, 0.5));  // and a note moves it far more than two quiet frames
     }
 }
+
+TEST_F (Renderer, theSceneFileHoldsTheRenderersCurrentValuesAsXml)
+{
+    renderer().applyScene (parseSceneText ("<ROOT fps=\"30\" fbopass=\"2\" clearOnSwap=\"1\" showPlugin=\"0\">"
+                                           "<TEXTURES texture1=\"\" texture2=\"\" texture3=\"\" texture4=\"\"/></ROOT>"));
+    renderer().clearOnSwapChanged (false);
+    renderer().showPluginChanged (true);
+    renderer().feedbackPassesChanged (5);
+    view.reset();
+
+    EXPECT_EQ (folders.sceneFile().loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<ROOT fps=\"30\" fbopass=\"5\" clearOnSwap=\"0\" showPlugin=\"1\">\r\n"
+               "  <TEXTURES texture1=\"\" texture2=\"\" texture3=\"\" texture4=\"\"/>\r\n"
+               "</ROOT>\r\n");
+}

@@ -12,7 +12,8 @@
 
 namespace vistest
 {
-// Pumps the message loop until `done` holds or the time is up.
+// Pumps the message loop until `done` holds or the time is up (GL work on
+// llvmpipe can take a while on a loaded machine).
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -28,13 +29,6 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
     return true;
 }
 
-inline void pumpFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-}
-
 // Runs `work` on the context's render thread with the context current and
 // waits for it, keeping the message loop going meanwhile.
 inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
@@ -48,7 +42,8 @@ inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
     return pumpUntil ([finished] { return finished->load(); });
 }
 
-// Every user folder of a test inside one temporary folder.
+// Every user folder of a test (data, common data, documents) inside one
+// temporary folder, never the real home.
 struct TemporaryFolders
 {
     TemporaryFolders()
