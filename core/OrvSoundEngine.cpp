@@ -100,18 +100,29 @@ public:
 
     void postList (std::uint32_t tag, const float* values, int numValues) override
     {
+        if (tryPostList (tag, values, numValues))
+            return;
+
+        // Every pooled list still queued: a fresh one (allocates; the processor never asks so off the message thread).
         auto* parameters = core.getParameterInterface();
         if (parameters == nullptr || numValues < 0)
             return;
-
-        auto payload = freeList (listPool);
-
-        // Every pooled list still queued: fall back to a fresh one (allocates; never the audio thread's path).
-        if (payload == nullptr || (size_t) numValues > payload->capacity)
-            payload = std::make_shared<ORV::list>();
-
+        auto payload = std::make_shared<ORV::list>();
         fill (*payload, values, numValues);
         schedule (*parameters, tag, std::move (payload));
+    }
+
+    bool tryPostList (std::uint32_t tag, const float* values, int numValues) override
+    {
+        auto* parameters = core.getParameterInterface();
+        if (parameters == nullptr || numValues < 0)
+            return true; // nowhere to post: nothing to try again
+        auto payload = (size_t) numValues <= listCapacity ? freeList (listPool) : nullptr;
+        if (payload == nullptr)
+            return false;
+        fill (*payload, values, numValues);
+        schedule (*parameters, tag, std::move (payload));
+        return true;
     }
 
     void postListFromAudioThread (std::uint32_t tag, const float* values, int numValues) override

@@ -177,7 +177,10 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     // with the block rendered on the message thread itself, posting would grow it.
     inProcessBlock.store (true, std::memory_order_relaxed);
 
-    // A computation handed over in the last block whose lock holder has not run it yet.
+    // A computation handed over in the last block whose lock holder has not run
+    // it yet, or a list that found no room off the message thread.
+    if (listOwedToAudioThread.exchange (false, std::memory_order_acq_rel))
+        owed.fetch_or (owesRecompute, std::memory_order_acq_rel);
     runOwed (true);
 
     // Every event of the block carries the engine time of the block's start, so
@@ -430,10 +433,17 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
 
     finalParams.publish (listScratch.begin(), n);
 
-    if (onAudioThread && orvObject != nullptr)
+    if (orvObject == nullptr)
+        return;
+    if (onAudioThread)
         orvObject->postListFromAudioThread (ControlList::allParamsTag, listScratch.begin(), n);
-    else
+    else if (juce::MessageManager::existsAndIsCurrentThread())
         sendListToInport (ControlList::allParamsTag, listScratch.begin(), n);
+    // Off the message thread (a VST3 host automates the pad on its audio thread)
+    // a list is posted only in one of the lists made beforehand; with every one
+    // still queued, the audio thread computes it again at its next block.
+    else if (! orvObject->tryPostList (ControlList::allParamsTag, listScratch.begin(), n))
+        listOwedToAudioThread.store (true, std::memory_order_release);
 }
 
 void AudioPluginAudioProcessor::sendListToInport (std::uint32_t tag, const float* values, int numValues)

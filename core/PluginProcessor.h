@@ -333,6 +333,7 @@ private:
     int preparedBlockSize = 0;
     std::atomic<int> owed { 0 };
     std::atomic<bool> inProcessBlock { false };
+    std::atomic<bool> listOwedToAudioThread { false };
     std::atomic<std::uint64_t> midiThinned { 0 }, midiDropped { 0 }, noteOnsHandedOver { 0 };
 
     juce::ListenerList<MessageListener> messageListeners;

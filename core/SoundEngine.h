@@ -68,6 +68,14 @@ public:
     // while the lists reserved when preparing last.
     virtual void postList (std::uint32_t tag, const float* values, int numValues) = 0;
 
+    // Any thread: as postList, but only while a list made beforehand is free;
+    // false, and nothing posted, when every one is still queued.
+    virtual bool tryPostList (std::uint32_t tag, const float* values, int numValues)
+    {
+        postList (tag, values, numValues);
+        return true;
+    }
+
     // Audio thread, inside a block before process: as postList, for the lists a
     // block's note-ons post. All of them are due at the block's start, after the
     // block's MIDI, so each one replaces the one before it: the patch receives

@@ -6,6 +6,7 @@
 // thread and only once it runs steadily.
 #include "core/PluginProcessor.h"
 
+#include "tests/support/AllocationStacks.h"
 #include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,14 @@
 namespace
 {
 thread_local bool countingThisThread = false;
-std::atomic<long> allocations { 0 };
+std::atomic<long>& allocations = allocationstacks::allocations;
 bool trapOnAllocation = false;  // QUAVIR_TRAP_ON_ALLOCATION set: stop at the first one, for a debugger
+const bool unwinderLoaded = allocationstacks::loadUnwinder();
 
 // A place for a debugger's breakpoint: every counted allocation passes here.
 __attribute__ ((noinline)) void countedAllocation()
 {
-    allocations.fetch_add (1, std::memory_order_relaxed);
+    allocationstacks::record();
     if (trapOnAllocation)
         __builtin_trap();
 }
@@ -149,7 +151,7 @@ TEST (AudioThreadAllocation, nothingWhileParametersAreAutomatedAndStatesRestored
     // warming up sizes it beyond any the counted part below brings.
     std::this_thread::sleep_for (std::chrono::milliseconds (250));
     messageThreadWork (5);
-    allocations = 0;
+    allocationstacks::reset();
     phase = 1;
     messageThreadWork (200);
     phase = 2;
@@ -158,6 +160,6 @@ TEST (AudioThreadAllocation, nothingWhileParametersAreAutomatedAndStatesRestored
 
     EXPECT_GT (countedBlocks.load(), 100);
     EXPECT_GT (automations.load(), 1000);
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocations.load(), 0) << allocationstacks::describe();
     EXPECT_EQ (nonFinite.load(), 0);
 }

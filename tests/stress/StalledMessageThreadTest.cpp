@@ -5,11 +5,10 @@
 // that made it, so a failure says where it came from.
 #include "core/PluginProcessor.h"
 
+#include "tests/support/AllocationStacks.h"
 #include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
-
-#include <execinfo.h>
 
 #include <array>
 #include <atomic>
@@ -21,90 +20,17 @@
 namespace
 {
 thread_local bool countingThisThread = false;
-thread_local bool recordingStack = false;
-std::atomic<long> allocations { 0 };
+std::atomic<long>& allocations = allocationstacks::allocations;
 
-// The stacks of the first few distinct call sites, with how often each
-// allocated, kept in room made beforehand: recording must not allocate.
-struct StackRecord
-{
-    std::array<void*, 40> frames {};
-    int depth = 0;
-    long count = 0;
-};
-std::array<StackRecord, 8> stacks;
-std::atomic<int> stacksKept { 0 };
-
-bool sameSite (const StackRecord& a, void* const* frames, int depth)
-{
-    // The allocator's own frames differ by the path into it; the caller's decide.
-    for (int f = 2; f < juce::jmin (8, a.depth, depth); ++f)
-        if (a.frames[(size_t) f] != frames[f])
-            return false;
-    return true;
-}
-
-__attribute__ ((noinline)) void countedAllocation()
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    if (recordingStack)
-        return;
-
-    recordingStack = true;
-    void* frames[40];
-    const int depth = backtrace (frames, 40);
-    const int kept = stacksKept.load();
-    bool found = false;
-    for (int s = 0; s < kept && ! found; ++s)
-        if (sameSite (stacks[(size_t) s], frames, depth))
-        {
-            ++stacks[(size_t) s].count;
-            found = true;
-        }
-    if (! found && kept < (int) stacks.size())
-    {
-        auto& record = stacks[(size_t) kept];
-        std::copy (frames, frames + depth, record.frames.begin());
-        record.depth = depth;
-        record.count = 1;
-        stacksKept.store (kept + 1);
-    }
-    recordingStack = false;
-}
-
-void resetCount()
-{
-    allocations = 0;
-    stacksKept = 0;
-}
-
-// The recorded stacks as text, for the failure message (off the audio thread).
-std::string recordedStacks()
-{
-    std::string text;
-    for (int s = 0; s < juce::jmin (stacksKept.load(), (int) stacks.size()); ++s)
-    {
-        text += "call site " + std::to_string (s + 1) + ", " + std::to_string (stacks[(size_t) s].count)
-                + " allocations:\n";
-        char** symbols = backtrace_symbols (stacks[(size_t) s].frames.data(), stacks[(size_t) s].depth);
-        for (int f = 0; symbols != nullptr && f < stacks[(size_t) s].depth; ++f)
-            text += std::string ("    ") + symbols[f] + "\n";
-        std::free (symbols);
-    }
-    return text;
-}
-
-// backtrace loads its unwinder on first use, which allocates: do that here, not on the audio thread.
-const bool unwinderLoaded = [] {
-    void* frames[4];
-    return backtrace (frames, 4) > 0;
-}();
+void resetCount() { allocationstacks::reset(); }
+std::string recordedStacks() { return allocationstacks::describe(); }
+const bool unwinderLoaded = allocationstacks::loadUnwinder();
 } // namespace
 
 void quavirOnAllocation()
 {
     if (countingThisThread)
-        countedAllocation();
+        allocationstacks::record();
 }
 
 TEST (StalledMessageThread, theCounterRecordsWhereAnAllocationCameFrom)
@@ -261,6 +187,7 @@ public:
     double getParameterValue (std::int64_t i) const override { return engine->getParameterValue (i); }
     void setParameterValue (std::int64_t i, double v) override { engine->setParameterValue (i, v); }
     void postList (std::uint32_t tag, const float* v, int n) override { engine->postList (tag, v, n); }
+    bool tryPostList (std::uint32_t tag, const float* v, int n) override { return engine->tryPostList (tag, v, n); }
     void postListFromAudioThread (std::uint32_t tag, const float* v, int n) override
     {
         engine->postListFromAudioThread (tag, v, n);
@@ -401,4 +328,26 @@ TEST_F (OneBlock, notesTakeThePlaceOfControllersInAFullBlock)
     EXPECT_TRUE (std::equal (expected.begin(), expected.end(), recorder->noteLog.begin()));
     const int controllers = 16 * 127;
     EXPECT_EQ (p.getRealtimeCounters().midiDropped, (std::uint64_t) (controllers + 1 + 40 - SoundEngine::maxMidiEventsPerBlock));
+}
+
+// A host automating the pad from a thread of its own while no block runs (the
+// transport stopped, the audio device starting): every pad move posts a list,
+// and the lists made beforehand run out. Off the message thread the list is
+// then left to the audio thread's next block, never allocated.
+TEST_F (OneBlock, padMovesOffTheMessageThreadWhileNoBlockRunsAllocateNothing)
+{
+    auto* matterX = p.getParameterById (IDs::MatterX);
+    std::thread host ([&] {
+        countingThisThread = true;
+        for (int i = 0; i < 200; ++i)
+            matterX->setValueNotifyingHost ((float) (i % 100) / 100.0f);
+        countingThisThread = false;
+    });
+    resetCount();
+    host.join();
+    EXPECT_EQ (allocations.load(), 0) << recordedStacks();
+
+    processCounted();
+    EXPECT_EQ (allocations.load(), 0) << recordedStacks();
+    EXPECT_EQ (p.getRealtimeCounters().droppedIncoming, 0u);
 }
