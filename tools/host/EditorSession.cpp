@@ -90,6 +90,11 @@ juce::Rectangle<int> EditorWindow::getEditorBounds() const
     return editor != nullptr ? editor->getBounds() : juce::Rectangle<int>();
 }
 
+juce::Rectangle<int> EditorWindow::getScreenBounds() const
+{
+    return window != nullptr ? window->getScreenBounds() : juce::Rectangle<int>();
+}
+
 juce::Image EditorWindow::capture() const
 {
     if (window == nullptr)

@@ -47,6 +47,8 @@ public:
 
     bool isOpen() const noexcept { return editor != nullptr; }
     juce::Rectangle<int> getEditorBounds() const;
+    // Where the window stands on the screen, for tests that click into it.
+    juce::Rectangle<int> getScreenBounds() const;
 
     // What the display shows of the window (run the message loop first, so that
     // it has drawn). An invalid image when the display cannot be read.

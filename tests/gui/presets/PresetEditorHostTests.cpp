@@ -1,0 +1,132 @@
+// Presets through the editor of the built .vst3, as a user meets them: the
+// editor opened by a host, clicked with the display's own pointer (xdotool),
+// saving into the user folder under HOME and loading back through the browser
+// and the selector's stepping, while the host watches the state chunk.
+
+#include "EditorSession.h"
+#include "PluginHost.h"
+#include "ScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+juce::String pluginText (juce::AudioPluginInstance& instance)
+{
+    const auto state = quavirhost::saveState (instance);
+    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock inner;
+    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    return inner.toString();
+}
+
+// A click of the display's pointer at a point of the screen; the plug-in's
+// windows then get it as from a user.
+void clickAt (juce::Point<int> p)
+{
+    const auto command = "xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " click 1";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
+    quavirhost::runMessageLoop (100);
+}
+
+// Runs the message loop until the condition holds (the plug-in's windows are
+// separate windows of the display that appear in their own time), at most 5 s.
+template <typename Condition>
+bool waitFor (Condition condition)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        if (condition())
+            return true;
+        quavirhost::runMessageLoop (50);
+    }
+    return condition();
+}
+
+juce::uint32 screenPixel (juce::Point<int> p)
+{
+    std::vector<std::uint32_t> argb;
+    return quavirhost::captureScreenArea (p.x, p.y, 1, 1, argb) && ! argb.empty() ? argb[0] : 0;
+}
+
+// A pop-up window shows on the screen: its header strip and its fill.
+bool windowShownAt (juce::Point<int> topLeft)
+{
+    return screenPixel (topLeft + juce::Point<int> (5, 5)) == 0xffd9dde6
+        && screenPixel (topLeft + juce::Point<int> (5, 45)) == 0xffe4e7ee;
+}
+
+juce::File userPresets()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Orvelstrand/QUAVIR/User Presets");
+}
+} // namespace
+
+TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
+{
+    if (std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
+
+    juce::String error;
+    auto plugin = quavirhost::loadVst3 (juce::File (QUAVIR_VST3_BUNDLE), 48000.0, 256, error);
+    ASSERT_NE (plugin.instance, nullptr) << error;
+    auto& instance = *plugin.instance;
+    userPresets().deleteRecursively();
+
+    quavirhost::setParameterByName (instance, "MatterX", "0.35");
+    quavirhost::setParameterByName (instance, "Bend", "5");
+    pluginText (instance);  // hands over the changes the host still holds
+
+    quavirhost::EditorWindow window (instance);
+    ASSERT_TRUE (window.isOpen());
+    const auto editor = window.getScreenBounds().getPosition();
+    const auto saveWindow = editor + juce::Point<int> ((768 - 256) / 2, (624 - 160) / 2);
+    const auto browserWindow = editor + juce::Point<int> (64, 56);
+    ASSERT_TRUE (waitFor ([&] { return window.capture().isValid() && screenPixel (editor + juce::Point<int> (300, 300)) != 0; }));
+    quavirhost::runMessageLoop (300);
+
+    // The save area left of the preset name, then "Confirm" with the offered name.
+    clickAt (editor + juce::Point<int> (272 + 20, 16 + 8));
+    ASSERT_TRUE (waitFor ([&] { return windowShownAt (saveWindow); })) << "the save window";
+    clickAt (saveWindow + juce::Point<int> (144 + 48, 124 + 12));
+    const auto file = userPresets().getChildFile ("untitled preset.preset");
+    ASSERT_TRUE (waitFor ([&] { return file.existsAsFile(); }));
+    const auto saved = file.loadFileAsString();
+    EXPECT_EQ (saved, pluginText (instance)) << "a preset is the host's state chunk, in the same format";
+
+    // Changed by the host, loaded back through the browser: the user root on the
+    // left, the preset on the right, then "confirm".
+    quavirhost::setParameterByName (instance, "MatterX", "0.9");
+    quavirhost::setParameterByName (instance, "Bend", "11");
+    EXPECT_NE (pluginText (instance), saved);
+    clickAt (editor + juce::Point<int> (272 + 48 + 66, 16 + 8));
+    ASSERT_TRUE (waitFor ([&] { return windowShownAt (browserWindow); })) << "the browser window";
+    clickAt (browserWindow + juce::Point<int> (16 + 100, 32 + 56 + 32 + 16));
+    // The preset's row shows in the right column once the user root is listed.
+    const auto presetRow = browserWindow + juce::Point<int> (336 + 100, 32 + 56 + 16);
+    waitFor ([&] { return screenPixel (presetRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; });
+    clickAt (presetRow);
+    ASSERT_TRUE (waitFor ([&] { return pluginText (instance) == saved; })) << "the preset chosen in the browser";
+    clickAt (browserWindow + juce::Point<int> (336 + 144, 32 + 444 + 12));
+    EXPECT_TRUE (waitFor ([&] { return ! windowShownAt (browserWindow); }));
+    EXPECT_EQ (pluginText (instance), saved);
+    EXPECT_EQ (quavirhost::findParameter (instance, "MatterX")->getCurrentValueAsText().getFloatValue(), 0.35f);
+
+    // Changed again, loaded back by the selector's next and previous steps (one
+    // preset in the user root: each step comes back to it).
+    quavirhost::setParameterByName (instance, "MatterX", "0.1");
+    EXPECT_NE (pluginText (instance), saved);  // the host hands its change over before the click
+    clickAt (editor + juce::Point<int> (272 + 208 + 8, 16 + 8));
+    EXPECT_TRUE (waitFor ([&] { return pluginText (instance) == saved; })) << "next";
+    quavirhost::setParameterByName (instance, "Bend", "2");
+    EXPECT_NE (pluginText (instance), saved);
+    clickAt (editor + juce::Point<int> (272 + 188 + 8, 16 + 8));
+    EXPECT_TRUE (waitFor ([&] { return pluginText (instance) == saved; })) << "previous";
+
+    userPresets().deleteRecursively();
+}
