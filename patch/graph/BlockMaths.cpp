@@ -38,7 +38,10 @@ inline void overBlock (const double* in, double* out, int64_t n, double limit, V
         }
         HWY_ALIGN double inputs[HWY_MAX_BYTES / sizeof (double)];
         hn::Store (x, d, inputs);
-        hn::StoreU (f (d, x), d, dst);
+        // The polynomial sees 0 in those lanes: a NaN or a huge value would
+        // reach an integer conversion that is undefined for it.
+        const auto usable = hn::Le (hn::Abs (x), bound);
+        hn::StoreU (f (d, hn::IfThenElseZero (usable, x)), d, dst);
         for (int64_t k = 0; k < count; ++k)
             if (! (std::fabs (inputs[k]) <= limit))
                 dst[k] = library (inputs[k]);

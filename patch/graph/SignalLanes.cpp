@@ -9,6 +9,7 @@
 #include <hwy/highway.h>
 
 #include <cstdint>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace ORV
@@ -64,6 +65,26 @@ void ScaleLanes (const double* in, double factor, double* out, int64_t n)
         [&] (int64_t i) { out[i] = in[i] * factor; });
 }
 
+// Exponent fields 0x7FE and 0x7FF (magnitudes from 2^1023, infinities, NaNs) become +0.
+void ZeroNonFiniteLanes (const double* in, double* out, int64_t n)
+{
+    constexpr uint64_t topExponents = 0x7FE0000000000000ull;
+    elementwise (
+        n,
+        [&] (auto d, int64_t i) {
+            const hn::RebindToUnsigned<decltype (d)> du;
+            const auto x = hn::LoadU (d, in + i);
+            const auto top = hn::Set (du, topExponents);
+            const auto huge = hn::RebindMask (d, hn::Eq (hn::And (hn::BitCast (du, x), top), top));
+            hn::StoreU (hn::IfThenZeroElse (huge, x), d, out + i);
+        },
+        [&] (int64_t i) {
+            uint64_t bits;
+            std::memcpy (&bits, &in[i], sizeof bits);
+            out[i] = (bits & topExponents) == topExponents ? 0.0 : in[i];
+        });
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ORV
 HWY_AFTER_NAMESPACE();
@@ -77,6 +98,7 @@ HWY_EXPORT (AddLanes);
 HWY_EXPORT (MultiplyLanes);
 HWY_EXPORT (MixLanes);
 HWY_EXPORT (ScaleLanes);
+HWY_EXPORT (ZeroNonFiniteLanes);
 
 void signalAdd (const double* a, const double* b, double* out, int64_t n)
 {
@@ -96,6 +118,11 @@ void signalMix (const double* a, const double* b, const double* w, double* out, 
 void signalScale (const double* in, double factor, double* out, int64_t n)
 {
     HWY_DYNAMIC_DISPATCH (ScaleLanes) (in, factor, out, n);
+}
+
+void signalZeroNonFinite (const double* in, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (ZeroNonFiniteLanes) (in, out, n);
 }
 } // namespace ORV
 #endif

@@ -37,17 +37,6 @@ void signalClipUnit (const double* in, double* out, int64_t n)
     unary (in, out, n, [] (double x) { return clip (x, 0.0, 1.0); });
 }
 
-void signalZeroNonFinite (const double* in, double* out, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-    {
-        uint64_t bits;
-        std::memcpy (&bits, &in[i], sizeof bits);
-        // upper ten exponent bits all set: 0x7FE (magnitudes from 2^1023) and 0x7FF
-        out[i] = ((bits & 0x7FE0000000000000ull) == 0x7FE0000000000000ull) ? 0.0 : in[i];
-    }
-}
-
 double triangleShape (double phase, double duty)
 {
     double p = phase;

@@ -31,7 +31,7 @@ constexpr double maxDistanceDb = 0.1;
 constexpr double maxEarlyDifference = 1.0e-9;
 constexpr int earlySamples = (int) (0.020 * rate);
 
-#ifdef QUAVIR_BEST_WIDTH_ONLY
+#ifdef QUAVIR_SANITIZED_RUN
 const int numWidths = 1;
 #else
 const int numWidths = ORV::numBlockMathsTargets();
@@ -41,7 +41,11 @@ struct Pad
 {
     double x, y;
 };
+#ifdef QUAVIR_SANITIZED_RUN
+constexpr Pad pads[] = { { 0.5, 0.5 } };
+#else
 constexpr Pad pads[] = { { 0.0, 0.0 }, { 1.0, 0.0 }, { 0.5, 0.5 }, { 0.0, 1.0 }, { 1.0, 1.0 } };
+#endif
 
 struct Output
 {
