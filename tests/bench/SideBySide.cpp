@@ -13,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -30,7 +31,7 @@ double threadCpuSeconds()
 struct Figures
 {
     double realTimeFactor = 0.0;   // seconds of audio per second of CPU
-    double worstBlockShare = 0.0;  // slowest block's CPU time over the block's duration
+    double worstBlockShare = 0.0;  // slowest block's time over the block's duration
     float peak = 0.0f;             // a silent plug-in would measure nothing
 };
 
@@ -68,9 +69,11 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
             nextNote += notePeriod;
         }
         buffer.clear();
-        const double before = threadCpuSeconds();
+        // The slowest block by the wall clock, which costs no system call: the
+        // thread's CPU clock would, twice a block.
+        const auto before = std::chrono::steady_clock::now();
         plugin.processBlock (buffer, midi);
-        worst = std::max (worst, threadCpuSeconds() - before);
+        worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count());
         for (int c = 0; c < channels; ++c)
             peak = std::max (peak, buffer.getMagnitude (c, 0, blockSize));
     }
