@@ -10,24 +10,18 @@
 // than wall-clock time (run it pinned to a quiet core: scripts/bench does).
 //
 //   quavir_side_by_side <QUAVIR.vst3> [--lv2 URI] [--seconds S] [--repeat N] [--block B ...]
+#include "ThreadClock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
-
 struct Figures
 {
     double realTimeFactor = 0.0;   // seconds of audio per second of CPU
@@ -53,7 +47,7 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
     long nextNote = 0, noteCount = 0;
     double worst = 0.0;
     float peak = 0.0f;
-    const double start = threadCpuSeconds();
+    const double start = quavir_test::threadCpuSeconds();
     for (long done = 0; done < total; done += blockSize)
     {
         midi.clear();
@@ -77,7 +71,7 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
         for (int c = 0; c < channels; ++c)
             peak = std::max (peak, buffer.getMagnitude (c, 0, blockSize));
     }
-    const double cpu = threadCpuSeconds() - start;
+    const double cpu = quavir_test::threadCpuSeconds() - start;
     plugin.releaseResources();
     Figures f;
     f.realTimeFactor = cpu > 0.0 ? static_cast<double> (total) / rate / cpu : 0.0;
