@@ -403,7 +403,7 @@ TEST_F (Hosted, refusesParameterValuesThatAreNotNumbersInRangeAndStatesThePlugin
     const Case cases[] = { { "MatterX", "abc", false }, { "MatterX", "7", false },  { "MatterX", "-0.1", false },
                            { "MatterX", "0.3x", false }, { "MatterX", "", false },  { "MatterX", "nan", false },
                            { "MatterX", "0.25", true },  { "Bend", "12", true },    { "Bend", "13", false },
-                           { "Random", "On", true },     { "Random", "0", true },   { "Random", "7", false },
+                           { "Random", "Off", true },    { "Random", "0", true },   { "Random", "7", false },
                            { "Fluid", "2.5e2", true } };
     for (const auto& c : cases)
     {
@@ -414,6 +414,7 @@ TEST_F (Hosted, refusesParameterValuesThatAreNotNumbersInRangeAndStatesThePlugin
             EXPECT_TRUE (error.contains (c.name) && error.contains ("..")) << error;
     }
     EXPECT_FLOAT_EQ (param ("MatterX").getValue(), 0.25f);
+    // ("On" is taken as well, but it randomises, which would change the state compared below.)
 
     quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
     const auto before = quavirhost::saveState (instance());
