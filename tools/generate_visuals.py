@@ -731,24 +731,46 @@ void main()
 # flash cyan when a note sounds and fade with it; the pad sets the grain of the
 # crystal, the note the cells that light, the mod wheel the edges' width.
 visual("Quarkite", True, ("cells", 8), """
+vec2 hash2 (vec2 p)
+{
+    p = vec2 (dot (p, vec2 (127.1, 311.7)), dot (p, vec2 (269.5, 183.3)));
+    return fract (sin (p) * 43758.5453);
+}
+
+// Distances to the nearest and second-nearest crystal seed, and the nearest one's id.
+vec3 facets (vec2 x, float t)
+{
+    vec2 n = floor (x), f = fract (x);
+    float f1 = 8.0, f2 = 8.0, id = 0.0;
+    // Two cells around: the second-nearest seed can lie beyond the first ring.
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i)
+        {
+            vec2 g = vec2 (float (i), float (j));
+            vec2 o = hash2 (n + g);
+            vec2 r = g + 0.5 + 0.4 * sin (t * 0.25 + TAU * o) - f;
+            float d = dot (r, r);
+            if (d < f1) { f2 = f1; f1 = d; id = o.x; }
+            else if (d < f2) { f2 = d; }
+        }
+    return vec3 (sqrt (f1), sqrt (f2), id);
+}
+
 void main()
 {
     vec2 uv = vUv;
     float t = seconds();
-    float grain = 0.6 + 1.2 * padNow().x + 0.5 * P (126);
-    vec2 q = uv * grain + vec2 (t * 0.004, padNow().y * 0.3);
-    float d = tex (q).b;
-    vec2 e = vec2 (1.0 / 256.0, 0.0);
-    float edge = smoothstep (0.5 + 0.3 * mod_wheel, 0.0, abs (tex (q + e).b - tex (q - e.yx).b) * 40.0 + (d - 0.1) * 0.3);
-    float id = tex (floor (q * 8.0) / 8.0 + 0.03).g;
-    float lit = smoothstep (0.12, 0.0, abs (fract (id * 3.0 + pitchClass()) - 0.5) - 0.3);
-    vec3 slate = mix (vec3 (0.07, 0.08, 0.1), vec3 (0.16, 0.18, 0.22), id);
-    vec3 cyan = mix (vec3 (0.1, 0.85, 1.0), vec3 (0.6, 1.0, 0.95), hf_rms);
-    vec3 colour = slate * (0.8 + 0.4 * d);
-    colour += cyan * edge * (0.12 + 1.2 * level() * (0.5 + 0.5 * lit) * (0.6 + velocity));
-    colour += cyan * lit * d * level() * 0.4;
-    vec3 before = previous (uv).rgb;
-    fragColor = vec4 (max (colour, before * 0.86), 1.0);
+    float grain = 4.0 + 6.0 * padNow().x + 3.0 * P (126);
+    vec2 q = rotation (padNow().y * 1.2 - 0.6) * centred (uv) * grain;
+    vec3 v = facets (q, t);
+    float edge = 1.0 - smoothstep (0.0, 0.03 + 0.06 * mod_wheel, v.y - v.x);
+    float lit = step (fract (v.z * 7.0 + pitchClass()), 0.28);
+    float face = (0.55 + 0.45 * fract (v.z * 13.7)) * (1.0 - 0.35 * v.x);
+    vec3 slate = mix (vec3 (0.05, 0.06, 0.08), vec3 (0.15, 0.17, 0.21), v.z) * (0.7 + 0.5 * face);
+    vec3 cyan = mix (vec3 (0.1, 0.8, 1.0), vec3 (0.7, 1.0, 0.95), hf_rms);
+    vec3 colour = slate + cyan * edge * (0.12 + 1.3 * level() * (0.6 + 0.4 * velocity));
+    colour += cyan * lit * (1.0 - v.x) * level() * (0.25 + 0.5 * velocity) * face;
+    fragColor = vec4 (mix (colour, previous (uv).rgb, 0.45), 1.0);
 }
 """, """
 void main()

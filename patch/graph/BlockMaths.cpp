@@ -108,30 +108,33 @@ const std::vector<int64_t>& machineTargets()
 void useLibraryMaths (bool useLibrary) { libraryMaths.store (useLibrary, std::memory_order_relaxed); }
 bool usesLibraryMaths() { return libraryMaths.load (std::memory_order_relaxed); }
 
-void blockAtan (const double* in, double* out, int64_t n)
+namespace
+{
+// The C library's function sample by sample while useLibraryMaths is on, else
+// the lanes at the chosen width.
+template <typename Library, typename Lanes>
+inline void libraryOrLanes (const double* in, double* out, int64_t n, Library library, Lanes lanes)
 {
     if (n <= 0)
         return;
     if (usesLibraryMaths())
     {
         for (int64_t i = 0; i < n; ++i)
-            out[i] = std::atan (in[i]);
+            out[i] = library (in[i]);
         return;
     }
-    HWY_DYNAMIC_DISPATCH (AtanBlock) (in, out, n);
+    lanes (in, out, n);
+}
+} // namespace
+
+void blockAtan (const double* in, double* out, int64_t n)
+{
+    libraryOrLanes (in, out, n, [] (double x) { return std::atan (x); }, HWY_DYNAMIC_DISPATCH (AtanBlock));
 }
 
 void blockExp (const double* in, double* out, int64_t n)
 {
-    if (n <= 0)
-        return;
-    if (usesLibraryMaths())
-    {
-        for (int64_t i = 0; i < n; ++i)
-            out[i] = std::exp (in[i]);
-        return;
-    }
-    HWY_DYNAMIC_DISPATCH (ExpBlock) (in, out, n);
+    libraryOrLanes (in, out, n, [] (double x) { return std::exp (x); }, HWY_DYNAMIC_DISPATCH (ExpBlock));
 }
 
 void prepareBlockMaths()

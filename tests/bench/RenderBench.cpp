@@ -8,33 +8,15 @@
 // fifty times faster than real time. Run it on a quiet core, e.g.
 //   taskset -c 3 build/tests/bench/quavir_render_bench
 #include "EngineRig.h"
+#include "ThreadClock.h"
+#include "tests/support/FlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
-
-struct FlushDenormals
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    FlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); } // flush to zero, denormals are zero
-    ~FlushDenormals() { _mm_setcsr (saved); }
-    unsigned int saved;
-#endif
-};
-
 void renderWithNotes (benchmark::State& state)
 {
     const double rate = 48000.0;
@@ -43,10 +25,10 @@ void renderWithNotes (benchmark::State& state)
     const int notes[] = { 48, 60, 55, 67, 72, 43, 64, 59 };
     const double notePeriod = 0.25 * rate;
 
-    FlushDenormals flush;
+    quavir_test::ScopedFlushDenormals flush;
     double samplesSinceNote = notePeriod;
     long noteCount = 0;
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = quavir_test::threadCpuSeconds();
     for (auto _ : state)
     {
         if (samplesSinceNote >= notePeriod)
@@ -61,7 +43,7 @@ void renderWithNotes (benchmark::State& state)
         benchmark::DoNotOptimize (rig.left.data());
         samplesSinceNote += blockSize;
     }
-    const double cpuSeconds = threadCpuSeconds() - cpuStart;
+    const double cpuSeconds = quavir_test::threadCpuSeconds() - cpuStart;
     const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / rate;
     state.counters["x_realtime"] = benchmark::Counter (cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0);
 }

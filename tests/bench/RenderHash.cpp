@@ -15,6 +15,7 @@
 #include "engine/Tag.h"
 #include "patch/graph/BlockMaths.h"
 #include "patch/shell/orvpatch.h"
+#include "tests/support/FlushDenormals.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,9 +24,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -142,9 +140,7 @@ void render (double rate, int blockSize, double seconds)
 
 int main (int argc, char** argv)
 {
-#if defined(__SSE__) || defined(__x86_64__)
-    _mm_setcsr (_mm_getcsr() | 0x8040); // as the processor does for every block
-#endif
+    const quavir_test::ScopedFlushDenormals flush;
     double seconds = 8.0;
     for (int i = 1; i < argc; ++i)
     {

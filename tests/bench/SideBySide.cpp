@@ -10,27 +10,22 @@
 // than wall-clock time (run it pinned to a quiet core: scripts/bench does).
 //
 //   quavir_side_by_side <QUAVIR.vst3> [--lv2 URI] [--seconds S] [--repeat N] [--block B ...]
+#include "ThreadClock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
-
 struct Figures
 {
     double realTimeFactor = 0.0;   // seconds of audio per second of CPU
-    double worstBlockShare = 0.0;  // slowest block's CPU time over the block's duration
+    double worstBlockShare = 0.0;  // slowest block's time over the block's duration
     float peak = 0.0f;             // a silent plug-in would measure nothing
 };
 
@@ -52,7 +47,7 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
     long nextNote = 0, noteCount = 0;
     double worst = 0.0;
     float peak = 0.0f;
-    const double start = threadCpuSeconds();
+    const double start = quavir_test::threadCpuSeconds();
     for (long done = 0; done < total; done += blockSize)
     {
         midi.clear();
@@ -68,13 +63,15 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
             nextNote += notePeriod;
         }
         buffer.clear();
-        const double before = threadCpuSeconds();
+        // The slowest block by the wall clock, which costs no system call: the
+        // thread's CPU clock would, twice a block.
+        const auto before = std::chrono::steady_clock::now();
         plugin.processBlock (buffer, midi);
-        worst = std::max (worst, threadCpuSeconds() - before);
+        worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count());
         for (int c = 0; c < channels; ++c)
             peak = std::max (peak, buffer.getMagnitude (c, 0, blockSize));
     }
-    const double cpu = threadCpuSeconds() - start;
+    const double cpu = quavir_test::threadCpuSeconds() - start;
     plugin.releaseResources();
     Figures f;
     f.realTimeFactor = cpu > 0.0 ? static_cast<double> (total) / rate / cpu : 0.0;

@@ -5,25 +5,17 @@
 
 #include "EditorSession.h"
 #include "PluginHost.h"
+#include "presets/HostedState.h"
 #include "ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+using guitest::pluginText;
+
 namespace
 {
-juce::String pluginText (juce::AudioPluginInstance& instance)
-{
-    const auto state = quavirhost::saveState (instance);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock inner;
-    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    return inner.toString();
-}
-
 // A click of the display's pointer at a point of the screen; the plug-in's
 // windows then get it as from a user.
 void clickAt (juce::Point<int> p)

@@ -4,40 +4,13 @@
 // selector and the browser. The plug-in's components live in its own copy of
 // JUCE, so what crosses is what a user's files and a host carry: the text.
 
-#include "PluginHost.h"
+#include "presets/HostedState.h"
 #include "presets/PresetFixture.h"
 
 using namespace guitest;
 
 namespace
 {
-// The VST3 host keeps the plug-in's own state text base64-encoded in its XML.
-juce::String pluginText (juce::AudioPluginInstance& instance)
-{
-    const auto state = quavirhost::saveState (instance);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock inner;
-    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    return inner.toString();
-}
-
-void restorePluginText (juce::AudioPluginInstance& instance, const juce::String& text)
-{
-    const auto state = quavirhost::saveState (instance);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (outer, nullptr);
-    auto* component = outer->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-    juce::MemoryBlock inner (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    component->deleteAllTextElements();
-    component->addTextElement (inner.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*outer, result);
-    quavirhost::restoreState (instance, result);
-}
-
 struct HostedPresets : PresetFixture
 {
     HostedPresets()

@@ -8,6 +8,7 @@
 #include "core/ControlList.h"
 #include "core/ModelList.h"
 #include "patch/graph/BlockMaths.h"
+#include "tests/support/FlushDenormals.h"
 #include "tests/unit/sound/SoundMeasures.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,6 @@
 #include <cstdio>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -96,18 +94,9 @@ soundcheck::Features features (const Output& o)
     return soundcheck::measure (r, 0.0, noteSeconds);
 }
 
-struct FlushDenormals
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    FlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); } // as the processor does for every block
-    ~FlushDenormals() { _mm_setcsr (saved); }
-    unsigned int saved;
-#endif
-};
-
 TEST (BlockMathsModels, EveryModelSoundsAsWithTheLibrarysFunctionsAtEveryWidth)
 {
-    FlushDenormals flush;
+    quavir_test::ScopedFlushDenormals flush;
     const ModelList models;
     ASSERT_EQ (models.size(), ModelList::numModels);
     std::vector<double> worstDistance ((size_t) numWidths, 0.0);
