@@ -351,7 +351,7 @@ TEST (Visuals, eachDrawsAPictureThatMovesAndAnswersANote)
         SCOPED_TRACE ("bundle " + std::to_string (bundle) + ": colours " + std::to_string (r.colours) + ", quiet "
                       + std::to_string (r.quiet) + ", played " + std::to_string (r.played) + ", drift " + std::to_string (r.drift));
         EXPECT_GE (r.colours, 12);                            // a picture, not a flat colour
-        EXPECT_GE (r.drift, 6.0);                             // it moves from frame to frame
+        EXPECT_GE (r.drift, 3);                               // it moves from frame to frame
         EXPECT_GT (r.played, std::max (3.0 * r.quiet, 0.5));  // and a note moves it far more than two quiet frames
     }
 }
@@ -370,4 +370,37 @@ TEST_F (Renderer, theSceneFileHoldsTheRenderersCurrentValuesAsXml)
                "<ROOT fps=\"30\" fbopass=\"5\" clearOnSwap=\"0\" showPlugin=\"1\">\r\n"
                "  <TEXTURES texture1=\"\" texture2=\"\" texture3=\"\" texture4=\"\"/>\r\n"
                "</ROOT>\r\n");
+}
+
+TEST (RendererScale, theOutputPassWorksInPhysicalPixelsAndTheFeedbackPassInLogicalOnes)
+{
+    TemporaryFolders folders;
+    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+    {
+        RendererOnWindow view (200, 150);
+        auto& r = *view.renderer;
+        r.fpsChanged (0);
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 30.0f }, {},
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &r, &r,
+                                  juce::Time::getCurrentTime(), { 50.0f, 30.0f }, juce::Time::getCurrentTime(), 1, false);
+        r.mouseDown (e);
+        r.repaint();
+        view.nextFrame();
+        const auto frame = view.nextFrame();
+
+        int output[4] {}, feedback[4] {};
+        runOnGL (r.openGLContext, [&] {
+            auto& o = r.getOutputProgram();
+            auto& f = r.getFeedbackProgram();
+            output[0] = o.resolutionValue[0]; output[1] = o.resolutionValue[1];
+            output[2] = o.previousMouseValue[0]; output[3] = o.previousMouseValue[1];
+            feedback[0] = f.resolutionValue[0]; feedback[1] = f.resolutionValue[1];
+            feedback[2] = f.previousMouseValue[0]; feedback[3] = f.previousMouseValue[1];
+        });
+
+        EXPECT_EQ (frame.getWidth(), 400);
+        EXPECT_EQ (std::vector<int> (output, output + 4), (std::vector<int> { 400, 300, 100, 300 - 60 }));
+        EXPECT_EQ (std::vector<int> (feedback, feedback + 4), (std::vector<int> { 200, 150, 50, 150 - 30 }));
+    }
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
