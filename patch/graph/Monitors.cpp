@@ -1,5 +1,7 @@
 #include "patch/graph/Monitors.h"
 
+#include "patch/graph/SignalOperators.h"
+
 #include <cmath>
 
 namespace ORV
@@ -137,15 +139,17 @@ void ScopeMonitor::perform (const double* in, const double*, int64_t n, const Gr
             const int64_t plain = wanted < n - i ? wanted : n - i;
             if (peakMode)
             {
-                for (int64_t k = i; k < i + plain; ++k)
+                // Sample by sample, the peak would end at the largest magnitude
+                // when it beats the running one, its sign that of the first
+                // sample reaching it: found so, with the search in SIMD lanes.
+                const double largest = signalPeakMagnitude (in + i, plain);
+                if (largest > pk)
                 {
-                    const double x = in[k];
-                    const double magnitude = std::fabs (x);
-                    if (magnitude > pk)
-                    {
-                        pk = magnitude;
-                        sign = x < 0.0 ? -1.0 : 1.0;
-                    }
+                    int64_t k = i;
+                    while (std::fabs (in[k]) != largest)
+                        ++k;
+                    pk = largest;
+                    sign = in[k] < 0.0 ? -1.0 : 1.0;
                 }
             }
             else if (plain > 0)

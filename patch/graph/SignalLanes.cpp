@@ -8,6 +8,7 @@
 
 #include <hwy/highway.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -85,6 +86,29 @@ void ZeroNonFiniteLanes (const double* in, double* out, int64_t n)
         });
 }
 
+// The largest magnitude of the block, NaNs left out; -infinity when there is none.
+double PeakMagnitudeLanes (const double* in, int64_t n)
+{
+    const hn::ScalableTag<double> d;
+    const int64_t width = (int64_t) hn::Lanes (d);
+    const auto none = hn::Set (d, -HUGE_VAL);
+    auto largest = none;
+    int64_t i = 0;
+    for (; i + width <= n; i += width)
+    {
+        const auto x = hn::LoadU (d, in + i);
+        largest = hn::Max (largest, hn::IfThenElse (hn::IsNaN (x), none, hn::Abs (x)));
+    }
+    double result = hn::GetLane (hn::MaxOfLanes (d, largest));
+    for (; i < n; ++i)
+    {
+        const double m = std::fabs (in[i]);
+        if (m > result)
+            result = m;
+    }
+    return result;
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ORV
 HWY_AFTER_NAMESPACE();
@@ -99,6 +123,7 @@ HWY_EXPORT (MultiplyLanes);
 HWY_EXPORT (MixLanes);
 HWY_EXPORT (ScaleLanes);
 HWY_EXPORT (ZeroNonFiniteLanes);
+HWY_EXPORT (PeakMagnitudeLanes);
 
 void signalAdd (const double* a, const double* b, double* out, int64_t n)
 {
@@ -123,6 +148,11 @@ void signalScale (const double* in, double factor, double* out, int64_t n)
 void signalZeroNonFinite (const double* in, double* out, int64_t n)
 {
     HWY_DYNAMIC_DISPATCH (ZeroNonFiniteLanes) (in, out, n);
+}
+
+double signalPeakMagnitude (const double* in, int64_t n)
+{
+    return HWY_DYNAMIC_DISPATCH (PeakMagnitudeLanes) (in, n);
 }
 } // namespace ORV
 #endif
