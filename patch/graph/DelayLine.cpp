@@ -91,8 +91,57 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
     double last = lastDelay, previous = previousDelay, fade = fadeRemaining;
     int64_t write = writeIndex, written = lastWritten;
 
-    for (int64_t i = 0; i < n; ++i)
+    // Once the line has written a sample, the shortest delay it reads is one
+    // sample for the rest of the block (the write position then always differs
+    // from the last written one): a delay that holds reads at a position that
+    // is clamped once, and the runs below skip the per-sample decisions. They
+    // compute what the sample-by-sample step computes, expression for
+    // expression.
+    const bool writes = data != nullptr && frames >= 2;
+    int64_t i = 0;
+    while (i < n)
     {
+        if (writes && write != written)
+        {
+            // A running crossfade does not look at the delay input until it
+            // ends (unless its new delay is the unset marker, which the input
+            // replaces): both read positions hold.
+            if (fade > 0.0 && last != -1.0)
+            {
+                const double dNew = clampDelayTime (last, longest, write, written);
+                const double dOld = clampDelayTime (previous, longest, write, written);
+                do
+                {
+                    const double w = fade / fadeLength;
+                    out[i] = readRing (data, frames, ringMask, write, dNew) * (1.0 - w)
+                             + readRing (data, frames, ringMask, write, dOld) * w;
+                    fade = fade - 1.0;
+                    written = write;
+                    data[write] = in[i];
+                    ++write;
+                    if (write >= (int64_t) frames)
+                        write = 0;
+                    ++i;
+                } while (i < n && fade > 0.0);
+                continue;
+            }
+            if (fade <= 0.0 && delay[i] == last)
+            {
+                const double d = clampDelayTime (last, longest, write, written);
+                do
+                {
+                    out[i] = readRing (data, frames, ringMask, write, d);
+                    written = write;
+                    data[write] = in[i];
+                    ++write;
+                    if (write >= (int64_t) frames)
+                        write = 0;
+                    ++i;
+                } while (i < n && delay[i] == last);
+                continue;
+            }
+        }
+
         // A delay time that is not a number reads like a delay of 0 (the
         // shortest the line allows) instead of reaching an integer conversion.
         double x = delay[i];
@@ -130,6 +179,7 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
             if (write >= (int64_t) frames)
                 write = 0;
         }
+        ++i;
     }
 
     lastDelay = last;

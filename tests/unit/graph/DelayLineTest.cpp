@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 using namespace ORV;
@@ -193,5 +196,136 @@ TEST (DelayLine, RunningCrossfadeIsClampedWhenTheRateDrops)
     {
         EXPECT_GE (out[i], in[i - 10] - 1e-9) << i;
         EXPECT_LE (out[i], in[i - 7] + 1e-9) << i;
+    }
+}
+
+namespace
+{
+// The line one sample at a time through the plain step: the reference for the
+// block loop's runs of a held delay and of a running crossfade.
+struct PlainLine
+{
+    std::vector<double> ring;
+    int64_t mask = 0;
+    double longest = 0.0, fadeLength = 0.0;
+    double last = -1.0, previous = 0.0, fade = 0.0;
+    int64_t write = 0, written = 0;
+
+    void copyFrom (const DelayLine& line, const std::vector<double>& storage)
+    {
+        ring = storage;
+        mask = line.mask;
+        longest = (double) line.maxDelay;
+        fadeLength = (double) line.crossfadeSamples;
+        last = line.lastDelay;
+        previous = line.previousDelay;
+        fade = line.fadeRemaining;
+        write = line.writeIndex;
+        written = line.lastWritten;
+    }
+
+    double read (double d) const
+    {
+        return readRing (ring.data(), ring.size(), mask, write, clampDelayTime (d, longest, write, written));
+    }
+
+    double step (double x, double in)
+    {
+        if (x != x)
+            x = 0.0;
+        if (last == -1.0)
+            last = x;
+        double out;
+        if (fade > 0.0)
+        {
+            const double w = fade / fadeLength;
+            out = read (last) * (1.0 - w) + read (previous) * w;
+            fade = fade - 1.0;
+        }
+        else if (x == last)
+        {
+            out = read (x);
+        }
+        else
+        {
+            previous = last;
+            last = x;
+            fade = fadeLength - 1.0;
+            out = read (previous);
+        }
+        written = write;
+        ring[(size_t) write] = in;
+        if (++write >= (int64_t) ring.size())
+            write = 0;
+        return out;
+    }
+};
+
+// Delay times held for runs of up to a few hundred samples (longer than the
+// crossfades), with NaN, infinities, signed zeros, the unset marker -1 and
+// times beyond the longest delay among them.
+std::vector<double> heldDelays (unsigned seed, size_t n)
+{
+    const double special[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), 0.0, -0.0, -1.0, 0.5, 1.0e9 };
+    std::mt19937 rng (seed);
+    std::vector<double> v;
+    while (v.size() < n)
+    {
+        const unsigned kind = rng() % 12;
+        const double value = kind < 8 ? special[kind] : std::uniform_real_distribution<double> (0.0, 900.0) (rng);
+        const size_t length = rng() % 5 == 0 ? 1 + rng() % 3 : 1 + rng() % 400;
+        v.insert (v.end(), std::min (length, n - v.size()), value);
+    }
+    return v;
+}
+
+void expectSameBits (double a, double b, size_t i)
+{
+    uint64_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    ASSERT_EQ (x, y) << "sample " << i << ": " << a << " vs " << b;
+}
+} // namespace
+
+TEST (DelayLine, BlocksGiveTheBitsOfTheSampleBySampleStep)
+{
+    struct Case { double crossfadeMs; unsigned seed; int64_t block; bool reprepare; };
+    const Case cases[] = {
+        { 0.5, 1, 64, false },  { 0.5, 2, 7, false },   { 1.0, 3, 512, false },
+        { 0.0, 4, 64, false },  { 50.0, 5, 300, false }, { 0.5, 6, 1, false },
+        { 1.0, 7, 64, true },   { 0.3, 8, 33, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.seed);
+        PreparedLine line (c.crossfadeMs, 44100.0);
+        PlainLine plain;
+        plain.copyFrom (line.line, line.ring);
+        const size_t n = 20000;
+        const auto delay = heldDelays (c.seed, n);
+        std::mt19937 rng (c.seed + 100);
+        std::vector<double> in (n);
+        for (double& x : in)
+            x = std::uniform_real_distribution<double> (-1.0, 1.0) (rng);
+
+        std::vector<double> out (n);
+        for (size_t start = 0; start < n; start += (size_t) c.block)
+        {
+            // Preparing again mid-stream unsets the delay with a crossfade running.
+            if (c.reprepare && start == n / 2)
+            {
+                line.line.prepare (44100.0);
+                plain.copyFrom (line.line, line.ring);
+            }
+            const int64_t length = std::min<int64_t> (c.block, (int64_t) (n - start));
+            line.line.perform (delay.data() + start, in.data() + start, out.data() + start, length);
+            for (int64_t i = 0; i < length; ++i)
+                expectSameBits (out[start + (size_t) i], plain.step (delay[start + (size_t) i], in[start + (size_t) i]),
+                                start + (size_t) i);
+            if (::testing::Test::HasFailure())
+                return;
+        }
     }
 }
