@@ -13,6 +13,7 @@ void OnePoleLowpass::prepare()
     a = 0.0;
     oneMinusA = 0.0;
     y1 = 0.0;
+    recordComplete = false;
 }
 
 void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
@@ -26,6 +27,7 @@ void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
     a = c;
     oneMinusA = 1.0 - c;
     lastCutoff = f;
+    coefficientRate = sampleRate;
 }
 
 double OnePoleLowpass::step (double x)
@@ -38,6 +40,13 @@ double OnePoleLowpass::step (double x)
     return y1;
 }
 
+void OnePoleLowpass::recordCoefficients (int64_t maxBlockSize)
+{
+    if (maxBlockSize > (int64_t) coefficientRecord.size())
+        coefficientRecord.resize ((size_t) maxBlockSize, 0.0);
+    recordComplete = false;
+}
+
 // The loops keep the filter's state in locals: the output block is written
 // every sample, and as far as the compiler knows it could be the state itself,
 // which would otherwise be stored and loaded again on every sample.
@@ -45,6 +54,16 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
 {
     if (n <= 0)
         return;
+    // The record is complete when every sample's coefficient is the one its
+    // cutoff gives at this rate: the held coefficients are of this rate, or
+    // the first sample computes new ones.
+    const bool recording = (int64_t) coefficientRecord.size() >= n;
+    recordComplete = recording && (needsUpdate || coefficientRate == sampleRate || ! (cutoff[0] == lastCutoff));
+    recordCutoff = cutoff;
+    recordLength = n;
+    recordRate = sampleRate;
+    double* const record = recording ? coefficientRecord.data() : nullptr;
+
     double y = y1;
     double ca = a, cb = oneMinusA, last = lastCutoff;
     bool update = needsUpdate;
@@ -59,12 +78,61 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
             last = lastCutoff;
             update = false;
         }
+        if (record != nullptr)
+            record[i] = ca;
         // A memory that is not finite restarts from silence instead of staying so.
         y = finiteOrZero (ca * x[i] + cb * y);
         out[i] = y;
     }
     y1 = y;
     needsUpdate = false;
+}
+
+// The coefficient is a function of the cutoff and the rate alone, and a cutoff
+// equal to the held one (+0 and -0 included) gives the held coefficient: the
+// leader's coefficient at a sample is the one this filter's own computation
+// gives there.
+void OnePoleLowpass::performAfter (const OnePoleLowpass& leader, const double* x, const double* cutoff, double* out,
+                                   int64_t n, double sampleRate)
+{
+    if (! (leader.recordComplete && leader.recordCutoff == cutoff && leader.recordLength == n
+           && leader.recordRate == sampleRate))
+    {
+        perform (x, cutoff, out, n, sampleRate);
+        return;
+    }
+    if (n <= 0)
+        return;
+    const double* const coefficients = leader.coefficientRecord.data();
+    double y = y1;
+    double ca = a, cb = oneMinusA, last = lastCutoff;
+    bool update = needsUpdate;
+    bool updated = false;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const double f = cutoff[i];
+        if (f != last || update)
+        {
+            ca = coefficients[i];
+            cb = 1.0 - ca;
+            last = f;
+            update = false;
+            updated = true;
+        }
+        // A memory that is not finite restarts from silence instead of staying so.
+        y = finiteOrZero (ca * x[i] + cb * y);
+        out[i] = y;
+    }
+    if (updated)
+    {
+        a = ca;
+        oneMinusA = cb;
+        lastCutoff = last;
+        coefficientRate = sampleRate;
+    }
+    y1 = y;
+    needsUpdate = false;
+    recordComplete = false;
 }
 
 void FixedOnePoleLowpass::perform (const double* x, double* out, int64_t n, double sampleRate)

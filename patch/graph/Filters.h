@@ -2,6 +2,7 @@
 // One-pole low-passes (cutoff as a signal or fixed) and the two-pole resonator.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ORV
 {
@@ -13,6 +14,18 @@ public:
     void prepare();
     void perform (const double* x, const double* cutoff, double* out, int64_t n, double sampleRate);
 
+    // A filter whose cutoff signal a second one reads next keeps the
+    // coefficient of every sample of its block, so that the second one takes
+    // them instead of computing the same exponentials again. Sizes that record
+    // for blocks of up to maxBlockSize samples (at preparation, never on the
+    // audio thread).
+    void recordCoefficients (int64_t maxBlockSize);
+    // perform(), for a filter that runs after `leader` over the same cutoff
+    // block at the same rate: where its cutoff changes it takes the leader's
+    // coefficient of that sample. Without a usable record it computes them.
+    void performAfter (const OnePoleLowpass& leader, const double* x, const double* cutoff, double* out, int64_t n,
+                       double sampleRate);
+
     double lastCutoff = 0.0;
     bool needsUpdate = false;
     double a = 0.0;
@@ -22,6 +35,18 @@ public:
 protected:
     void updateCoefficients (double f, double sampleRate);
     double step (double x);
+
+private:
+    // The rate the held coefficients were computed for.
+    double coefficientRate = 0.0;
+
+    // The record of the last block: the coefficient of each sample, valid for
+    // recordLength samples of recordCutoff at recordRate when recordComplete.
+    std::vector<double> coefficientRecord;
+    const double* recordCutoff = nullptr;
+    int64_t recordLength = 0;
+    double recordRate = 0.0;
+    bool recordComplete = false;
 };
 
 class FixedOnePoleLowpass : public OnePoleLowpass

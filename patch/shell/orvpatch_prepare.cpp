@@ -92,6 +92,9 @@ void orvpatch::resizeBlockBuffers (std::int64_t newSize)
     resizeRaw (zeroBuffer);
     resizeRaw (dummyBuffer);
     storeScratch.resize (oldSize, newSize);
+    // The one-poles whose cutoff signal the next one-pole in the order reads too.
+    for (int leader : { 1, 3, 17 })
+        onePoleLowpass (leader).recordCoefficients (newSize);
 }
 
 void orvpatch::runObjectSetup (int setupIndex, bool forceSetup)

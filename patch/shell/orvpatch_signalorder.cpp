@@ -427,7 +427,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 305 */ double* const sig305 = pool[5]; signalOperator_31 (sig304, sig305, n);
     /* 306 */ double* const sig306 = pool[4]; signalOperator_32 (sig038, sig049, sig305, sig306, n);
     /* 307 */ double* const sig307 = pool[5]; signalScale (sig306, bendGainA, sig307, n);
-    /* 308 */ double* const sig308 = pool[4]; onePoleLowpass (2).perform (sig307, sig231, sig308, n, sr);
+    /* 308 */ double* const sig308 = pool[4]; onePoleLowpass (2).performAfter (onePoleLowpass (1), sig307, sig231, sig308, n, sr);
     /* 309 */ double* const sig309 = pool[5]; signalOperator_02 (sig308, sr, sig309, n);
     /* 310 */ double* const sig310 = pool[4]; resonator (2).perform (sig293, sig011, sig022, sig310, n, sr);
     /* 311 */ double* const sig311 = pool[6]; signalMultiply (sig310, sig133, sig311, n);
@@ -441,7 +441,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 319 */ double* const sig319 = pool[12]; signalAdd (sig103, sig311, sig319, n);
     /* 320 */ double* const sig320 = pool[6]; signalOperator_31 (sig319, sig320, n);
     /* 321 */ double* const sig321 = pool[12]; signalOperator_32 (sig059, sig066, sig320, sig321, n);
-    /* 322 */ double* const sig322 = pool[6]; onePoleLowpass (4).perform (sig321, sig227, sig322, n, sr);
+    /* 322 */ double* const sig322 = pool[6]; onePoleLowpass (4).performAfter (onePoleLowpass (3), sig321, sig227, sig322, n, sr);
     /* 323 */ double* const sig323 = pool[12]; signalOperator_02 (sig322, sr, sig323, n);
     /* 324 */ double* const sig324 = pool[6]; signalMix (sig287, sig290, sig177, sig324, n);
     /* 325 */ double* const sig325 = pool[1]; signalMultiply (sig324, sig111, sig325, n);
@@ -546,7 +546,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 418 */ double* const sig418 = pool[4]; signalMultiply (sig417, sig136, sig418, n);
     /* 419 */ double* const sig419 = pool[5]; signalOperator_05 (sig418, sig419, n);
     /* 420 */ double* const sig420 = pool[4]; signalMultiply (sig419, sig138, sig420, n);
-    /* 421 */ double* const sig421 = pool[5]; onePoleLowpass (18).perform (sig420, sig196, sig421, n, sr);
+    /* 421 */ double* const sig421 = pool[5]; onePoleLowpass (18).performAfter (onePoleLowpass (17), sig420, sig196, sig421, n, sr);
     /* 422 */ double* const sig422 = pool[8]; limiter (2).perform (sig421, sig422, n);
     /* 423 */ double* const sig423 = pool[5]; signalAdd (sig384, sig422, sig423, n);
     /* 424 */ double* const sig424 = pool[1]; signalMix (sig383, sig423, sig242, sig424, n);

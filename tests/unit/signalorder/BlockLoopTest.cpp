@@ -122,41 +122,45 @@ TEST (BlockLoops, GenericOperatorsGiveTheFormulaOfEverySample)
         }
 }
 
+namespace
+{
+// The one-pole one sample at a time: the plain formula.
+struct OnePoleReference
+{
+    double lastCutoff = 0.0, a = 0.0, oneMinusA = 0.0, y1 = 0.0;
+    bool needsUpdate = true;
+    double step (double f, double in, double sampleRate)
+    {
+        if (f != lastCutoff || needsUpdate)
+        {
+            const double e = std::exp ((f * -6.283185307179586) / sampleRate);
+            double c = 1.0 - e;
+            if (c < 0.00001)
+                c = 0.00001;
+            if (c > 0.99999)
+                c = 0.99999;
+            a = c;
+            oneMinusA = 1.0 - c;
+            lastCutoff = f;
+        }
+        y1 = a * in + oneMinusA * y1;
+        if (! std::isfinite (y1))
+            y1 = 0.0;
+        needsUpdate = false;
+        return y1;
+    }
+};
+} // namespace
+
 TEST (BlockLoops, OnePoleLowpassesMatchTheirSampleBySampleFormula)
 {
     const auto x = edgySignal (2, N, 1.0);
     auto cutoff = edgySignal (3, N, 5000.0);
     const double rate = 48000.0;
 
-    struct Reference
-    {
-        double lastCutoff = 0.0, a = 0.0, oneMinusA = 0.0, y1 = 0.0;
-        bool needsUpdate = true;
-        double step (double f, double in, double sampleRate)
-        {
-            if (f != lastCutoff || needsUpdate)
-            {
-                const double e = std::exp ((f * -6.283185307179586) / sampleRate);
-                double c = 1.0 - e;
-                if (c < 0.00001)
-                    c = 0.00001;
-                if (c > 0.99999)
-                    c = 0.99999;
-                a = c;
-                oneMinusA = 1.0 - c;
-                lastCutoff = f;
-            }
-            y1 = a * in + oneMinusA * y1;
-            if (! std::isfinite (y1))
-                y1 = 0.0;
-            needsUpdate = false;
-            return y1;
-        }
-    };
-
     ORV::OnePoleLowpass filter;
     filter.prepare();
-    Reference reference;
+    OnePoleReference reference;
     std::vector<double> out (N), expected (N);
     for (std::size_t i = 0; i < N; ++i)
         expected[i] = reference.step (cutoff[i], x[i], rate);
@@ -168,12 +172,90 @@ TEST (BlockLoops, OnePoleLowpassesMatchTheirSampleBySampleFormula)
     {
         ORV::FixedOnePoleLowpass constant (fixed);
         constant.prepare();
-        Reference fixedReference;
+        OnePoleReference fixedReference;
         for (std::size_t i = 0; i < N; ++i)
             expected[i] = fixedReference.step (fixed, x[i], rate);
         for (std::size_t at = 0; at < N; at += BLOCK)
             constant.perform (x.data() + at, out.data() + at, BLOCK, rate);
         expectSameBits (out, expected);
+    }
+}
+
+// A one-pole that follows another over the same cutoff block takes the
+// other's coefficients where its own cutoff changes; both give the plain
+// formula's bits, whatever state each starts from, when the rate changes
+// without a preparation and when only one of them is prepared again.
+TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
+{
+    std::vector<double> heldRuns (N);
+    for (std::size_t i = 0; i < N; ++i)
+        heldRuns[i] = 200.0 + 50.0 * (double) ((i / 300) % 4);
+    heldRuns[1000] = notANumber;
+    heldRuns[2100] = -0.0;
+    heldRuns[2101] = 0.0;
+    heldRuns[3000] = inf;
+    struct Case
+    {
+        const char* name;
+        std::vector<double> cutoff;
+        std::int64_t block;
+        int change; // half way: 1 the rate changes, 2 the leader is prepared again, 4 the follower is
+    };
+    const Case cases[] = {
+        { "edgy", edgySignal (3, N, 5000.0), BLOCK, 0 },
+        { "edgy, single samples", edgySignal (7, N, 5000.0), 1, 0 },
+        { "held runs", heldRuns, 37, 0 },
+        { "held runs, new rate", heldRuns, BLOCK, 1 },
+        { "held runs, new rate, follower prepared", heldRuns, BLOCK, 1 | 4 },
+        { "edgy, new rate", edgySignal (8, N, 5000.0), BLOCK, 1 },
+        { "held runs, leader prepared", heldRuns, BLOCK, 2 },
+        { "edgy, follower prepared", edgySignal (9, N, 5000.0), BLOCK, 4 },
+    };
+    const auto xLeader = edgySignal (10, N, 1.0), xFollower = edgySignal (11, N, 1.0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ORV::OnePoleLowpass leader, follower;
+        leader.prepare();
+        follower.prepare();
+        leader.recordCoefficients (c.block);
+        OnePoleReference leaderReference, followerReference;
+        // The leader starts from a state of its own.
+        double warmUp = 0.0;
+        leader.perform (&xLeader[0], &c.cutoff[N - 1], &warmUp, 1, 48000.0);
+        leaderReference.step (c.cutoff[N - 1], xLeader[0], 48000.0);
+
+        std::vector<double> out (N), expected (N), followerOut (N), followerExpected (N);
+        double rate = 48000.0;
+        for (std::size_t at = 0; at < N; at += (std::size_t) c.block)
+        {
+            if (at >= N / 2 && at < N / 2 + (std::size_t) c.block)
+            {
+                if ((c.change & 1) != 0)
+                    rate = 44100.0;
+                if ((c.change & 2) != 0)
+                {
+                    leader.prepare();
+                    leaderReference = OnePoleReference();
+                }
+                if ((c.change & 4) != 0)
+                {
+                    follower.prepare();
+                    followerReference = OnePoleReference();
+                }
+            }
+            const std::int64_t length = std::min (c.block, (std::int64_t) (N - at));
+            for (std::size_t i = at; i < at + (std::size_t) length; ++i)
+            {
+                expected[i] = leaderReference.step (c.cutoff[i], xLeader[i], rate);
+                followerExpected[i] = followerReference.step (c.cutoff[i], xFollower[i], rate);
+            }
+            leader.perform (xLeader.data() + at, c.cutoff.data() + at, out.data() + at, length, rate);
+            follower.performAfter (leader, xFollower.data() + at, c.cutoff.data() + at, followerOut.data() + at, length,
+                                   rate);
+        }
+        expectSameBits (out, expected);
+        expectSameBits (followerOut, followerExpected);
     }
 }
 
