@@ -96,8 +96,9 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
     // from the last written one): a delay that holds reads at a position that
     // is clamped once, and the runs below skip the per-sample decisions. They
     // compute what the sample-by-sample step computes, expression for
-    // expression.
-    const bool writes = data != nullptr && frames >= 2;
+    // expression; with a ring that holds the longest delay they read ahead of
+    // a position that is never negative (readRingAhead()).
+    const bool writes = data != nullptr && frames >= 2 && frames < (uint64_t) 1 << 30 && longest <= (double) frames;
     int64_t i = 0;
     while (i < n)
     {
@@ -113,8 +114,8 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
                 do
                 {
                     const double w = fade / fadeLength;
-                    out[i] = readRing (data, frames, ringMask, write, dNew) * (1.0 - w)
-                             + readRing (data, frames, ringMask, write, dOld) * w;
+                    out[i] = readRingAhead (data, frames, ringMask, write, dNew) * (1.0 - w)
+                             + readRingAhead (data, frames, ringMask, write, dOld) * w;
                     fade = fade - 1.0;
                     written = write;
                     data[write] = in[i];
@@ -130,7 +131,7 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
                 const double d = clampDelayTime (last, longest, write, written);
                 do
                 {
-                    out[i] = readRing (data, frames, ringMask, write, d);
+                    out[i] = readRingAhead (data, frames, ringMask, write, d);
                     written = write;
                     data[write] = in[i];
                     ++write;

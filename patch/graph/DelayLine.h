@@ -97,6 +97,19 @@ inline double readRing (const double* ring, uint64_t ringFrames, int64_t mask, i
     return (s2 - s1) * frac + s1;
 }
 
+// readRing() for a delay of at most ringFrames samples and a ring shorter than
+// 2^30 frames: the read position is then never negative, and its floor is its
+// truncation. The same bits as readRing(), without the floor's corrections.
+inline double readRingAhead (const double* ring, uint64_t ringFrames, int64_t mask, int64_t writeIndex, double d)
+{
+    const double pos = (double) ((int64_t) ringFrames + writeIndex) - d;
+    const int64_t idx = (int64_t) (int32_t) pos;
+    const double frac = pos - (double) idx;
+    const double s1 = ring[idx & mask];
+    const double s2 = ring[(idx + 1) & mask];
+    return (s2 - s1) * frac + s1;
+}
+
 inline constexpr int numDelayLines = 8;
 
 inline constexpr DelayLineRow delayLineTable[numDelayLines] = {

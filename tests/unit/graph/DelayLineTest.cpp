@@ -211,9 +211,9 @@ struct PlainLine
     double last = -1.0, previous = 0.0, fade = 0.0;
     int64_t write = 0, written = 0;
 
-    void copyFrom (const DelayLine& line, const std::vector<double>& storage)
+    void copyFrom (const DelayLine& line, const std::vector<double>& storage, size_t frames)
     {
-        ring = storage;
+        ring.assign (storage.begin(), storage.begin() + (std::ptrdiff_t) frames);
         mask = line.mask;
         longest = (double) line.maxDelay;
         fadeLength = (double) line.crossfadeSamples;
@@ -291,18 +291,22 @@ void expectSameBits (double a, double b, size_t i)
 
 TEST (DelayLine, BlocksGiveTheBitsOfTheSampleBySampleStep)
 {
-    struct Case { double crossfadeMs; unsigned seed; int64_t block; bool reprepare; };
+    // A ring of 0 frames keeps the prepared one; a shorter one than the longest
+    // delay reads behind its start.
+    struct Case { double crossfadeMs; unsigned seed; int64_t block; bool reprepare; size_t ringFrames; };
     const Case cases[] = {
-        { 0.5, 1, 64, false },  { 0.5, 2, 7, false },   { 1.0, 3, 512, false },
-        { 0.0, 4, 64, false },  { 50.0, 5, 300, false }, { 0.5, 6, 1, false },
-        { 1.0, 7, 64, true },   { 0.3, 8, 33, true },
+        { 0.5, 1, 64, false, 0 },  { 0.5, 2, 7, false, 0 },   { 1.0, 3, 512, false, 0 },
+        { 0.0, 4, 64, false, 0 },  { 50.0, 5, 300, false, 0 }, { 0.5, 6, 1, false, 0 },
+        { 1.0, 7, 64, true, 0 },   { 0.3, 8, 33, true, 0 },   { 0.5, 9, 64, false, 512 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.seed);
         PreparedLine line (c.crossfadeMs, 44100.0);
+        const size_t frames = c.ringFrames > 0 ? c.ringFrames : line.ring.size();
+        line.line.attachRing (line.ring.data(), frames);
         PlainLine plain;
-        plain.copyFrom (line.line, line.ring);
+        plain.copyFrom (line.line, line.ring, frames);
         const size_t n = 20000;
         const auto delay = heldDelays (c.seed, n);
         std::mt19937 rng (c.seed + 100);
@@ -317,7 +321,7 @@ TEST (DelayLine, BlocksGiveTheBitsOfTheSampleBySampleStep)
             if (c.reprepare && start == n / 2)
             {
                 line.line.prepare (44100.0);
-                plain.copyFrom (line.line, line.ring);
+                plain.copyFrom (line.line, line.ring, frames);
             }
             const int64_t length = std::min<int64_t> (c.block, (int64_t) (n - start));
             line.line.perform (delay.data() + start, in.data() + start, out.data() + start, length);
