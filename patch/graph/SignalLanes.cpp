@@ -66,6 +66,27 @@ void ScaleLanes (const double* in, double factor, double* out, int64_t n)
         [&] (int64_t i) { out[i] = in[i] * factor; });
 }
 
+// lo first, then hi; a NaN fails both comparisons and passes through unchanged.
+void ClipLanes (const double* in, double lo, double hi, double* out, int64_t n)
+{
+    elementwise (
+        n,
+        [&] (auto d, int64_t i) {
+            const auto low = hn::Set (d, lo), high = hn::Set (d, hi);
+            const auto x = hn::LoadU (d, in + i);
+            const auto raised = hn::IfThenElse (hn::Lt (x, low), low, x);
+            hn::StoreU (hn::IfThenElse (hn::Gt (raised, high), high, raised), d, out + i);
+        },
+        [&] (int64_t i) {
+            double v = in[i];
+            if (v < lo)
+                v = lo;
+            if (v > hi)
+                v = hi;
+            out[i] = v;
+        });
+}
+
 // Exponent fields 0x7FE and 0x7FF (magnitudes from 2^1023, infinities, NaNs) become +0.
 void ZeroNonFiniteLanes (const double* in, double* out, int64_t n)
 {
@@ -122,6 +143,7 @@ HWY_EXPORT (AddLanes);
 HWY_EXPORT (MultiplyLanes);
 HWY_EXPORT (MixLanes);
 HWY_EXPORT (ScaleLanes);
+HWY_EXPORT (ClipLanes);
 HWY_EXPORT (ZeroNonFiniteLanes);
 HWY_EXPORT (PeakMagnitudeLanes);
 
@@ -143,6 +165,11 @@ void signalMix (const double* a, const double* b, const double* w, double* out, 
 void signalScale (const double* in, double factor, double* out, int64_t n)
 {
     HWY_DYNAMIC_DISPATCH (ScaleLanes) (in, factor, out, n);
+}
+
+void signalClip (const double* in, double lo, double hi, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (ClipLanes) (in, lo, hi, out, n);
 }
 
 void signalZeroNonFinite (const double* in, double* out, int64_t n)

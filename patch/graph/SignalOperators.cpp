@@ -34,7 +34,7 @@ void signalCopy (const double* in, double* out, int64_t n)
 
 void signalClipUnit (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.0, 1.0); });
+    signalClip (in, 0.0, 1.0, out, n);
 }
 
 double triangleShape (double phase, double duty)
@@ -112,12 +112,12 @@ void signalOperator_08 (const double* in, double* out, int64_t n) { signalScale 
 
 void signalOperator_09 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.0, 1.13); });
+    signalClip (in, 0.0, 1.13, out, n);
 }
 
 void signalOperator_10 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 1.0, 20000.0); });
+    signalClip (in, 1.0, 20000.0, out, n);
 }
 
 void signalOperator_11 (const double* in, double lo, double hi, double* out, int64_t n)
@@ -152,22 +152,22 @@ void signalOperator_16 (const double* b, const double* w, double m, double* out,
 
 void signalOperator_17 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.01, 19.0); });
+    signalClip (in, 0.01, 19.0, out, n);
 }
 
 void signalOperator_18 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.1, 1.0); });
+    signalClip (in, 0.1, 1.0, out, n);
 }
 
 void signalOperator_19 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.2, 3500.0); });
+    signalClip (in, 0.2, 3500.0, out, n);
 }
 
 void signalOperator_20 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.001, 20000.0); });
+    signalClip (in, 0.001, 20000.0, out, n);
 }
 
 void signalOperator_21 (const double* in, double* out, int64_t n)
@@ -177,12 +177,12 @@ void signalOperator_21 (const double* in, double* out, int64_t n)
 
 void signalOperator_22 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 20.0, 20000.0); });
+    signalClip (in, 20.0, 20000.0, out, n);
 }
 
 void signalOperator_23 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.0, 0.99); });
+    signalClip (in, 0.0, 0.99, out, n);
 }
 
 void signalOperator_24 (const double* in, double* out, int64_t n)
@@ -200,7 +200,7 @@ void signalOperator_26 (const double* in, double* out, int64_t n) { signalScale 
 
 void signalOperator_27 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 20.0, 13000.0); });
+    signalClip (in, 20.0, 13000.0, out, n);
 }
 
 void signalOperator_28 (const double* in, double* out, int64_t n) { signalScale (in, 0.9, out, n); }
@@ -209,7 +209,7 @@ void signalOperator_30 (const double* in, double* out, int64_t n) { signalScale 
 
 void signalOperator_31 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return clip (x, 0.0, 2.0); });
+    signalClip (in, 0.0, 2.0, out, n);
 }
 
 void signalOperator_32 (const double* a, const double* b, const double* w, double* out, int64_t n)

@@ -18,6 +18,7 @@ void signalMultiply (const double* a, const double* b, double* out, int64_t n);
 void signalScale (const double* in, double factor, double* out, int64_t n);
 void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n);   // a + (b - a) * w
 void signalClipUnit (const double* in, double* out, int64_t n);
+void signalClip (const double* in, double lo, double hi, double* out, int64_t n);   // lo first, then hi; NaN passes
 void signalZeroNonFinite (const double* in, double* out, int64_t n);   // exponent fields 0x7FE and 0x7FF become +0
 double signalPeakMagnitude (const double* in, int64_t n);   // largest |in|, NaNs left out; -infinity for none
 

@@ -122,6 +122,48 @@ TEST (BlockLoops, GenericOperatorsGiveTheFormulaOfEverySample)
         }
 }
 
+// The clips run in SIMD lanes: NaNs pass, a bound itself and zeros of both
+// signs stay as they are, at every position of a vector and of the rest.
+TEST (BlockLoops, ClipsGiveTheFormulaOfEverySample)
+{
+    const double edges[] = { notANumber, inf, -inf, 0.0, -0.0, -0.5, 0.75, 1.0, -1.0, 0.3, 2.0, -0.0, 0.0, 1.0e-300 };
+    std::vector<double> in;
+    for (int round = 0; round < 5; ++round)
+        in.insert (in.end(), std::begin (edges), std::end (edges));
+    struct Case
+    {
+        double lo, hi;
+        bool unit;
+    };
+    for (const Case c : { Case { -0.5, 0.75, false }, Case { 0.0, 1.0, false }, Case { 0.0, 1.0, true } })
+        for (std::size_t n = 0; n <= in.size(); ++n)
+        {
+            SCOPED_TRACE (testing::Message() << c.lo << " .. " << c.hi << " over " << n);
+            std::vector<double> expected (n), out (n), inPlace (in.begin(), in.begin() + (std::ptrdiff_t) n);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                double v = in[i];
+                if (v < c.lo)
+                    v = c.lo;
+                if (v > c.hi)
+                    v = c.hi;
+                expected[i] = v;
+            }
+            if (c.unit)
+            {
+                ORV::signalClipUnit (in.data(), out.data(), (std::int64_t) n);
+                ORV::signalClipUnit (inPlace.data(), inPlace.data(), (std::int64_t) n);
+            }
+            else
+            {
+                ORV::signalClip (in.data(), c.lo, c.hi, out.data(), (std::int64_t) n);
+                ORV::signalClip (inPlace.data(), c.lo, c.hi, inPlace.data(), (std::int64_t) n);
+            }
+            expectSameBits (out, expected);
+            expectSameBits (inPlace, expected);
+        }
+}
+
 namespace
 {
 // The one-pole one sample at a time: the plain formula.
