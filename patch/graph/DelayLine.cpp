@@ -98,6 +98,14 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
     // compute what the sample-by-sample step computes, expression for
     // expression; with a ring that holds the longest delay they read ahead of
     // a position that is never negative (readRingAhead()).
+    // The sample goes in after the reads, and the write position moves on.
+    auto writeSample = [&] (double sample) {
+        written = write;
+        data[write] = sample;
+        ++write;
+        if (write >= (int64_t) frames)
+            write = 0;
+    };
     const bool writes = data != nullptr && frames >= 2 && frames < (uint64_t) 1 << 30 && longest <= (double) frames;
     int64_t i = 0;
     while (i < n)
@@ -117,11 +125,7 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
                     out[i] = readRingAhead (data, frames, ringMask, write, dNew) * (1.0 - w)
                              + readRingAhead (data, frames, ringMask, write, dOld) * w;
                     fade = fade - 1.0;
-                    written = write;
-                    data[write] = in[i];
-                    ++write;
-                    if (write >= (int64_t) frames)
-                        write = 0;
+                    writeSample (in[i]);
                     ++i;
                 } while (i < n && fade > 0.0);
                 continue;
@@ -132,11 +136,7 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
                 do
                 {
                     out[i] = readRingAhead (data, frames, ringMask, write, d);
-                    written = write;
-                    data[write] = in[i];
-                    ++write;
-                    if (write >= (int64_t) frames)
-                        write = 0;
+                    writeSample (in[i]);
                     ++i;
                 } while (i < n && delay[i] == last);
                 continue;
@@ -173,13 +173,7 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
 
         // Nothing is written before the line has its ring.
         if (data != nullptr)
-        {
-            written = write;
-            data[write] = in[i];
-            ++write;
-            if (write >= (int64_t) frames)
-                write = 0;
-        }
+            writeSample (in[i]);
         ++i;
     }
 

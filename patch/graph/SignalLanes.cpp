@@ -79,14 +79,7 @@ void ClipLanes (const double* in, double lo, double hi, double* out, int64_t n)
             const auto raised = hn::IfThenElse (hn::Lt (x, low), low, x);
             hn::StoreU (hn::IfThenElse (hn::Gt (raised, high), high, raised), d, out + i);
         },
-        [&] (int64_t i) {
-            double v = in[i];
-            if (v < lo)
-                v = lo;
-            if (v > hi)
-                v = hi;
-            out[i] = v;
-        });
+        [&] (int64_t i) { out[i] = clipSample (in[i], lo, hi); });
 }
 
 // triangleShape() of every sample: each lane computes both slopes and keeps

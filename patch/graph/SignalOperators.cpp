@@ -10,14 +10,6 @@ namespace ORV
 
 namespace
 {
-// lo first, then hi; a NaN passes through unchanged.
-inline double clip (double v, double lo, double hi)
-{
-    if (v < lo) v = lo;
-    if (v > hi) v = hi;
-    return v;
-}
-
 template <typename F>
 inline void unary (const double* in, double* out, int64_t n, F f)
 {
@@ -46,7 +38,7 @@ double triangleShape (double phase, double duty)
         if (p >= 1.0)
             p = p - 1.0;
     }
-    const double d = clip (duty, 0.0, 1.0);
+    const double d = clipSample (duty, 0.0, 1.0);
     if (p < d)
         return p / d;
     if (d != 1.0)

@@ -11,6 +11,16 @@
 namespace ORV
 {
 
+// One sample clipped: the lower bound first, then the upper one; a NaN passes.
+inline double clipSample (double v, double lo, double hi)
+{
+    if (v < lo)
+        v = lo;
+    if (v > hi)
+        v = hi;
+    return v;
+}
+
 // Generic operators.
 void signalCopy (const double* in, double* out, int64_t n);
 void signalAdd (const double* a, const double* b, double* out, int64_t n);

@@ -221,14 +221,7 @@ inline void inlineOffset (const double* in, double k, double* out, std::int64_t 
 inline void inlineClip (const double* in, double lo, double hi, double* out, std::int64_t n) noexcept
 {
     for (std::int64_t i = 0; i < n; ++i)
-    {
-        double v = in[i];
-        if (v < lo)
-            v = lo;
-        if (v > hi)
-            v = hi;
-        out[i] = v;
-    }
+        out[i] = clipSample (in[i], lo, hi);
 }
 
 // Milliseconds to samples, multiplied in this order: (x * rate) * 0.001.
