@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "patch/graph/SignalOperators.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace ORV
 {
@@ -87,6 +89,30 @@ void ClipLanes (const double* in, double lo, double hi, double* out, int64_t n)
         });
 }
 
+// triangleShape() of every sample: each lane computes both slopes and keeps
+// the one the sample's branch takes (a NaN duty differs from 1, as in the
+// scalar test).
+void TriangleLanes (const double* phase, const double* duty, double* out, int64_t n)
+{
+    elementwise (
+        n,
+        [&] (auto d, int64_t i) {
+            const auto zero = hn::Zero (d), one = hn::Set (d, 1.0);
+            const auto x = hn::LoadU (d, phase + i);
+            auto wrapped = hn::Sub (x, hn::Floor (x));
+            wrapped = hn::IfThenElse (hn::Ge (wrapped, one), hn::Sub (wrapped, one), wrapped);
+            const auto p = hn::IfThenElse (hn::And (hn::Ge (x, zero), hn::Lt (x, one)), x, wrapped);
+            auto w = hn::LoadU (d, duty + i);
+            w = hn::IfThenElse (hn::Lt (w, zero), zero, w);
+            w = hn::IfThenElse (hn::Gt (w, one), one, w);
+            const auto rise = hn::Div (p, w);
+            const auto fall = hn::Sub (one, hn::Div (hn::Sub (p, w), hn::Sub (one, w)));
+            const auto beyond = hn::IfThenElse (hn::Not (hn::Eq (w, one)), fall, p);
+            hn::StoreU (hn::IfThenElse (hn::Lt (p, w), rise, beyond), d, out + i);
+        },
+        [&] (int64_t i) { out[i] = triangleShape (phase[i], duty[i]); });
+}
+
 // Exponent fields 0x7FE and 0x7FF (magnitudes from 2^1023, infinities, NaNs) become +0.
 void ZeroNonFiniteLanes (const double* in, double* out, int64_t n)
 {
@@ -144,6 +170,7 @@ HWY_EXPORT (MultiplyLanes);
 HWY_EXPORT (MixLanes);
 HWY_EXPORT (ScaleLanes);
 HWY_EXPORT (ClipLanes);
+HWY_EXPORT (TriangleLanes);
 HWY_EXPORT (ZeroNonFiniteLanes);
 HWY_EXPORT (PeakMagnitudeLanes);
 
@@ -170,6 +197,11 @@ void signalScale (const double* in, double factor, double* out, int64_t n)
 void signalClip (const double* in, double lo, double hi, double* out, int64_t n)
 {
     HWY_DYNAMIC_DISPATCH (ClipLanes) (in, lo, hi, out, n);
+}
+
+void signalTriangle (const double* phase, const double* duty, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (TriangleLanes) (phase, duty, out, n);
 }
 
 void signalZeroNonFinite (const double* in, double* out, int64_t n)

@@ -37,10 +37,7 @@ void signalClipUnit (const double* in, double* out, int64_t n)
     signalClip (in, 0.0, 1.0, out, n);
 }
 
-namespace
-{
-// In the loop below rather than called for every sample.
-inline double triangleOf (double phase, double duty)
+double triangleShape (double phase, double duty)
 {
     double p = phase;
     if (! (p >= 0.0 && p < 1.0))
@@ -56,17 +53,10 @@ inline double triangleOf (double phase, double duty)
         return 1.0 - (p - d) / (1.0 - d);
     return p;
 }
-} // namespace
-
-double triangleShape (double phase, double duty)
-{
-    return triangleOf (phase, duty);
-}
 
 void signalOperator_01 (const double* phase, const double* duty, double* out, int64_t n)
 {
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = triangleOf (phase[i], duty[i]);
+    signalTriangle (phase, duty, out, n);
 }
 
 void signalOperator_02 (const double* in, double sampleRate, double* out, int64_t n)

@@ -19,6 +19,7 @@ void signalScale (const double* in, double factor, double* out, int64_t n);
 void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n);   // a + (b - a) * w
 void signalClipUnit (const double* in, double* out, int64_t n);
 void signalClip (const double* in, double lo, double hi, double* out, int64_t n);   // lo first, then hi; NaN passes
+void signalTriangle (const double* phase, const double* duty, double* out, int64_t n);   // triangleShape() of each sample
 void signalZeroNonFinite (const double* in, double* out, int64_t n);   // exponent fields 0x7FE and 0x7FF become +0
 double signalPeakMagnitude (const double* in, int64_t n);   // largest |in|, NaNs left out; -infinity for none
 

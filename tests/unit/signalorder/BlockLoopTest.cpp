@@ -164,6 +164,36 @@ TEST (BlockLoops, ClipsGiveTheFormulaOfEverySample)
         }
 }
 
+// The triangle runs in SIMD lanes, both slopes in every lane: each sample
+// gives the shape function's bits, phases outside 0 .. 1 and duties at and
+// beyond their ends included.
+TEST (BlockLoops, TriangleGivesTheShapeOfEverySample)
+{
+    const double phases[] = { 0.0, -0.0, 0.25, 0.999, 1.0, 1.25, -0.5, -1.0e-17, 3.0, notANumber, inf, -inf, 0.5, 0.75 };
+    const double duties[] = { 0.5, 0.0, -0.0, 1.0, 0.25, -2.0, 2.0, notANumber, inf, 0.999, 0.5, 1.0e-300, 0.3 };
+    std::vector<double> phase, duty;
+    for (double p : phases)
+        for (double w : duties)
+        {
+            phase.push_back (p);
+            duty.push_back (w);
+        }
+    const auto smooth = edgySignal (12, 301, 1.5), duties2 = edgySignal (13, 301, 1.2);
+    phase.insert (phase.end(), smooth.begin(), smooth.end());
+    duty.insert (duty.end(), duties2.begin(), duties2.end());
+    for (std::size_t n : { phase.size(), (std::size_t) 7, (std::size_t) 2, (std::size_t) 0 })
+    {
+        SCOPED_TRACE (n);
+        std::vector<double> expected (n), out (n), inPlace (phase.begin(), phase.begin() + (std::ptrdiff_t) n);
+        for (std::size_t i = 0; i < n; ++i)
+            expected[i] = ORV::triangleShape (phase[i], duty[i]);
+        ORV::signalOperator_01 (phase.data(), duty.data(), out.data(), (std::int64_t) n);
+        expectSameBits (out, expected);
+        ORV::signalOperator_01 (inPlace.data(), duty.data(), inPlace.data(), (std::int64_t) n);
+        expectSameBits (inPlace, expected);
+    }
+}
+
 namespace
 {
 // The one-pole one sample at a time: the plain formula.
