@@ -584,7 +584,14 @@ void AudioPluginAudioProcessor::randomize()
         return;
     }
 
-    pendingRandomizeSteps.fetch_add (1);
+    // Presses from a host thread wait for the message thread. A host that presses
+    // faster than that thread can follow (dense automation, a slow machine) must
+    // not queue work without end: beyond a few waiting steps, a press folds into
+    // those already waiting.
+    for (int pending = pendingRandomizeSteps.load(); pending < maxPendingRandomizeSteps;)
+        if (pendingRandomizeSteps.compare_exchange_weak (pending, pending + 1))
+            break;
+
     requestMessageThreadWork();
 }
 

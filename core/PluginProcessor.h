@@ -345,6 +345,7 @@ private:
 
     // Work handed to the message thread.
     std::atomic<int> pendingRandomizeSteps { 0 };
+    static constexpr int maxPendingRandomizeSteps = 8;
     std::atomic<bool> pendingStateNotification { false };
     std::atomic<int> pendingStateFlags { 0 }, pendingStateModel { -1 };
     std::atomic<bool> messageThreadWorkPending { false };

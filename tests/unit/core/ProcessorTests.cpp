@@ -424,6 +424,29 @@ TEST (Randomise, fromAnotherThreadRunsOnTheMessageThread)
     EXPECT_EQ (p->getRandomBiases(), before);
 }
 
+TEST (Randomise, pressesFromAnotherThreadBeyondAFewWaitingOnesFoldIntoThem)
+{
+    ProcessorWithFake p;
+    p->undoManager.clearUndoHistory();  // the biases drawn when the processor was made
+    std::thread host ([&] {
+        for (int i = 0; i < 1000; ++i)
+        {
+            p.param ("Random").setValueNotifyingHost (1.0f);
+            p.param ("Random").setValueNotifyingHost (0.0f);
+        }
+    });
+    host.join();
+
+    pumpMessages();
+    // Count the undoable steps that change the biases (the parameter changes
+    // the state records are undoable too).
+    int steps = 0;
+    for (auto biases = p->getRandomBiases(); p->undo(); biases = p->getRandomBiases())
+        steps += p->getRandomBiases() != biases ? 1 : 0;
+    EXPECT_GE (steps, 1);
+    EXPECT_LE (steps, 8);  // not a thousand steps queued for the message thread
+}
+
 //==============================================================================
 TEST (Block, midiReachesTheEngineInOrderAndNoteOnsDrawJitter)
 {
