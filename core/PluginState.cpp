@@ -296,6 +296,10 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     {
         const juce::ScopedLock sl (undoLock);
         apvts.replaceState (t);  // also clears the undo history
+        // A press from a host thread still waiting for the message thread was
+        // made before this state: run afterwards, it would change what the
+        // host has just restored.
+        pendingRandomizeSteps.store (0);
     }
 
     for (auto* p : { matterX, matterY })

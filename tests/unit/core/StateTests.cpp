@@ -1,6 +1,7 @@
 #include "FakeSoundEngine.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -215,6 +216,21 @@ TEST (State, aSavedRandomPressNeverRandomises)
     EXPECT_EQ (p.param ("Random").getValue(), 0.0f);
     pumpMessages();
     EXPECT_EQ (p->getRandomBiases(), biases);
+}
+
+TEST (State, aPressStillWaitingForTheMessageThreadDoesNotOutliveALoad)
+{
+    ProcessorWithFake p;
+    const auto chunk = chunkOf (*p);
+    const auto biases = p->getRandomBiases();
+
+    std::thread host ([&] { p.param ("Random").setValueNotifyingHost (1.0f); });
+    host.join();
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    pumpMessages();
+
+    EXPECT_EQ (p->getRandomBiases(), biases);
+    EXPECT_FALSE (p->undoManager.canUndo());
 }
 
 TEST (State, chunksThatDoNotParseLeaveAValidState)
