@@ -331,6 +331,99 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
     }
 }
 
+// Two one-poles run in one loop give what each gives on its own, sample by
+// sample: cutoffs held over whole blocks, changing at every sample, or with
+// NaNs, infinities and zeros of both signs; inputs whose memory turns
+// non-finite; block lengths that end inside and between whole vectors; the
+// first recording its coefficients for a follower that is prepared again half
+// way. Where one's output is the other's input they give what one after the
+// other gives.
+TEST (BlockLoops, OnePolePairMatchesEachFilterOnItsOwn)
+{
+    constexpr std::size_t length = 1000;
+    const std::vector<double> held (length, 1000.0);
+    std::vector<double> everySample (length), signedZeros (length), steps (length);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        everySample[i] = 100.0 + 7.0 * (double) i;
+        signedZeros[i] = (i / 5) % 2 == 0 ? 0.0 : -0.0;
+        // held, with steps at every place of a group of four
+        steps[i] = 1000.0 + 500.0 * (double) ((i >= 67) + (i >= 133) + (i >= 202) + (i >= 332) + (i >= 389));
+    }
+    // and single different samples, each the last of a group of four
+    steps[71] = 1234.0;
+    steps[303] = notANumber;
+    const auto edgy = edgySignal (12, length, 5000.0), edgyToo = edgySignal (13, length, 5000.0);
+    struct Case
+    {
+        const char* name;
+        const std::vector<double>& first;
+        const std::vector<double>& second;
+    };
+    const Case cases[] = {
+        { "both held", held, held },
+        { "held and edgy", held, edgy },
+        { "edgy and held", edgy, held },
+        { "every sample and edgy", everySample, edgyToo },
+        { "signed zeros and held", signedZeros, held },
+        { "single steps and held", steps, held },
+        { "held and single steps", held, steps },
+    };
+    const auto x1 = edgySignal (14, length, 1.0), x2 = edgySignal (15, length, 1.0);
+    const double rate = 48000.0;
+    for (const Case& c : cases)
+        for (std::int64_t block : { 1, 3, 7, 64, 65 })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block);
+            ORV::OnePoleLowpass first, second, follower;
+            first.prepare();
+            second.prepare();
+            follower.prepare();
+            first.recordCoefficients (block);
+            OnePoleReference firstReference, secondReference, followerReference;
+            std::vector<double> out1 (length), out2 (length), followerOut (length);
+            std::vector<double> expected1 (length), expected2 (length), followerExpected (length);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                if (at < length / 2 && at + (std::size_t) n >= length / 2)
+                {
+                    follower.prepare();
+                    followerReference = OnePoleReference();
+                }
+                ORV::OnePoleLowpass::performPair (first, x1.data() + at, c.first.data() + at, out1.data() + at, second,
+                                                  x2.data() + at, c.second.data() + at, out2.data() + at, n, rate);
+                follower.performAfter (first, x2.data() + at, c.first.data() + at, followerOut.data() + at, n, rate);
+                for (std::size_t i = at; i < at + (std::size_t) n; ++i)
+                {
+                    expected1[i] = firstReference.step (c.first[i], x1[i], rate);
+                    expected2[i] = secondReference.step (c.second[i], x2[i], rate);
+                    followerExpected[i] = followerReference.step (c.first[i], x2[i], rate);
+                }
+            }
+            expectSameBits (out1, expected1);
+            expectSameBits (out2, expected2);
+            expectSameBits (followerOut, followerExpected);
+
+            // The second filters the first's output: one after the other.
+            ORV::OnePoleLowpass chainFirst, chainSecond, plainFirst, plainSecond;
+            for (auto* f : { &chainFirst, &chainSecond, &plainFirst, &plainSecond })
+                f->prepare();
+            std::vector<double> between (length), chained (length), plainBetween (length), plain (length);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                ORV::OnePoleLowpass::performPair (chainFirst, x1.data() + at, c.first.data() + at, between.data() + at,
+                                                  chainSecond, between.data() + at, c.second.data() + at,
+                                                  chained.data() + at, n, rate);
+                plainFirst.perform (x1.data() + at, c.first.data() + at, plainBetween.data() + at, n, rate);
+                plainSecond.perform (plainBetween.data() + at, c.second.data() + at, plain.data() + at, n, rate);
+            }
+            expectSameBits (between, plainBetween);
+            expectSameBits (chained, plain);
+        }
+}
+
 TEST (BlockLoops, SlidesAndPhasorsMatchTheirSampleBySampleFormula)
 {
     const auto target = edgySignal (4, N, 1.0);
