@@ -45,14 +45,29 @@ void OnePoleLowpass::prepare()
     recordComplete = false;
 }
 
-void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
+namespace
 {
-    const double e = std::exp ((f * -6.283185307179586) / sampleRate);
+// The exponential's argument for a cutoff, and the coefficient from the
+// exponential's value.
+inline double exponentOf (double f, double sampleRate)
+{
+    return (f * -6.283185307179586) / sampleRate;
+}
+
+inline double coefficientOf (double e)
+{
     double c = 1.0 - e;
     if (c < 0.00001)
         c = 0.00001;
     if (c > 0.99999)
         c = 0.99999;
+    return c;
+}
+} // namespace
+
+void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
+{
+    const double c = coefficientOf (std::exp (exponentOf (f, sampleRate)));
     a = c;
     oneMinusA = 1.0 - c;
     lastCutoff = f;
@@ -126,6 +141,50 @@ struct OnePoleLowpass::Run
         out[i] = y;
     }
 
+    // A block whose cutoff changes, as sample() runs it, with the exponents
+    // of a stretch of samples computed first in SIMD lanes (those that are
+    // not needed too): cheaper than one division at a time in the loop.
+    void changing (int64_t n)
+    {
+        constexpr int64_t stretch = 64;
+        double exponents[stretch];
+        bool changed = false;
+        for (int64_t start = 0; start < n; start += stretch)
+        {
+            const int64_t m = std::min (stretch, n - start);
+            const double* const f = cutoff + start;
+            for (int64_t i = 0; i < m; ++i)
+                exponents[i] = exponentOf (f[i], sampleRate);
+            const double* const in = x + start;
+            double* const o = out + start;
+            double* const r = record != nullptr ? record + start : nullptr;
+            for (int64_t i = 0; i < m; ++i)
+            {
+                if (f[i] != last || update)
+                {
+                    ca = coefficientOf (std::exp (exponents[i]));
+                    cb = 1.0 - ca;
+                    last = f[i];
+                    update = false;
+                    changed = true;
+                }
+                if (r != nullptr)
+                    r[i] = ca;
+                // A memory that is not finite restarts from silence instead of staying so.
+                y = finiteOrZero (ca * in[i] + cb * y);
+                o[i] = y;
+            }
+        }
+        // What updateCoefficients() leaves.
+        if (changed)
+        {
+            filter.a = ca;
+            filter.oneMinusA = cb;
+            filter.lastCutoff = last;
+            filter.coefficientRate = sampleRate;
+        }
+    }
+
     [[gnu::always_inline]] void sample (int64_t i)
     {
         const double f = cutoff[i];
@@ -160,8 +219,7 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
         for (int64_t i = 0; i < n; ++i)
             run.heldSample (i);
     else
-        for (int64_t i = 0; i < n; ++i)
-            run.sample (i);
+        run.changing (n);
     run.finish();
 }
 

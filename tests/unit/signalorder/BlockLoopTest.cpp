@@ -331,14 +331,15 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
     }
 }
 
-// Two one-poles run in one loop give what each gives on its own, sample by
-// sample: cutoffs held over whole blocks, changing at every sample, or with
-// NaNs, infinities and zeros of both signs; inputs whose memory turns
-// non-finite; block lengths that end inside and between whole vectors; the
-// first recording its coefficients for a follower that is prepared again half
-// way. Where one's output is the other's input they give what one after the
-// other gives.
-TEST (BlockLoops, OnePolePairMatchesEachFilterOnItsOwn)
+// One-poles on their own and two run in one loop give the plain formula's
+// bits, sample by sample: cutoffs held over whole blocks, changing at every
+// sample, or with NaNs, infinities and zeros of both signs; inputs whose
+// memory turns non-finite; block lengths that end inside and between whole
+// vectors and past the stretches a changing block is computed in; leaders
+// recording their coefficients for followers that are prepared again half
+// way. Where one's output is the other's input a pair gives what one after
+// the other gives.
+TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
 {
     constexpr std::size_t length = 1000;
     const std::vector<double> held (length, 1000.0);
@@ -372,16 +373,17 @@ TEST (BlockLoops, OnePolePairMatchesEachFilterOnItsOwn)
     const auto x1 = edgySignal (14, length, 1.0), x2 = edgySignal (15, length, 1.0);
     const double rate = 48000.0;
     for (const Case& c : cases)
-        for (std::int64_t block : { 1, 3, 7, 64, 65 })
+        for (std::int64_t block : { 1, 3, 7, 64, 65, 150 })
         {
             SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block);
-            ORV::OnePoleLowpass first, second, follower;
-            first.prepare();
-            second.prepare();
-            follower.prepare();
+            ORV::OnePoleLowpass first, second, follower, alone, aloneFollower;
+            for (auto* f : { &first, &second, &follower, &alone, &aloneFollower })
+                f->prepare();
             first.recordCoefficients (block);
+            alone.recordCoefficients (block);
             OnePoleReference firstReference, secondReference, followerReference;
-            std::vector<double> out1 (length), out2 (length), followerOut (length);
+            std::vector<double> out1 (length), out2 (length), followerOut (length), aloneOut (length),
+                aloneFollowerOut (length);
             std::vector<double> expected1 (length), expected2 (length), followerExpected (length);
             for (std::size_t at = 0; at < length; at += (std::size_t) block)
             {
@@ -389,11 +391,15 @@ TEST (BlockLoops, OnePolePairMatchesEachFilterOnItsOwn)
                 if (at < length / 2 && at + (std::size_t) n >= length / 2)
                 {
                     follower.prepare();
+                    aloneFollower.prepare();
                     followerReference = OnePoleReference();
                 }
                 ORV::OnePoleLowpass::performPair (first, x1.data() + at, c.first.data() + at, out1.data() + at, second,
                                                   x2.data() + at, c.second.data() + at, out2.data() + at, n, rate);
                 follower.performAfter (first, x2.data() + at, c.first.data() + at, followerOut.data() + at, n, rate);
+                alone.perform (x1.data() + at, c.first.data() + at, aloneOut.data() + at, n, rate);
+                aloneFollower.performAfter (alone, x2.data() + at, c.first.data() + at, aloneFollowerOut.data() + at, n,
+                                            rate);
                 for (std::size_t i = at; i < at + (std::size_t) n; ++i)
                 {
                     expected1[i] = firstReference.step (c.first[i], x1[i], rate);
@@ -404,6 +410,8 @@ TEST (BlockLoops, OnePolePairMatchesEachFilterOnItsOwn)
             expectSameBits (out1, expected1);
             expectSameBits (out2, expected2);
             expectSameBits (followerOut, followerExpected);
+            expectSameBits (aloneOut, expected1);
+            expectSameBits (aloneFollowerOut, followerExpected);
 
             // The second filters the first's output: one after the other.
             ORV::OnePoleLowpass chainFirst, chainSecond, plainFirst, plainSecond;
@@ -422,6 +430,30 @@ TEST (BlockLoops, OnePolePairMatchesEachFilterOnItsOwn)
             expectSameBits (between, plainBetween);
             expectSameBits (chained, plain);
         }
+}
+
+// A leader holding coefficients it computed at another rate hands none on:
+// its follower, prepared again, computes its own at the block's rate, however
+// the leader's last coefficients were computed (sample by sample in a pair,
+// or over a changing block on its own).
+TEST (BlockLoops, OnePoleLeaderHandsOnNoCoefficientsOfAnotherRate)
+{
+    const std::vector<double> x (4, 1.0), rising { 100.0, 200.0, 300.0, 400.0 }, risingMore { 500.0, 600.0, 700.0, 800.0 },
+        held (4, 800.0);
+    ORV::OnePoleLowpass leader, partner, follower;
+    for (auto* f : { &leader, &partner, &follower })
+        f->prepare();
+    leader.recordCoefficients (4);
+    std::vector<double> out (4), partnerOut (4), followerOut (4), expected (4);
+    ORV::OnePoleLowpass::performPair (leader, x.data(), rising.data(), out.data(), partner, x.data(), rising.data(),
+                                      partnerOut.data(), 4, 48000.0);
+    leader.perform (x.data(), risingMore.data(), out.data(), 4, 44100.0);
+    leader.perform (x.data(), held.data(), out.data(), 4, 48000.0);
+    follower.performAfter (leader, x.data(), held.data(), followerOut.data(), 4, 48000.0);
+    OnePoleReference reference;
+    for (std::size_t i = 0; i < 4; ++i)
+        expected[i] = reference.step (held[i], x[i], 48000.0);
+    expectSameBits (followerOut, expected);
 }
 
 TEST (BlockLoops, SlidesAndPhasorsMatchTheirSampleBySampleFormula)
