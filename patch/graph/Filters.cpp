@@ -149,6 +149,10 @@ struct OnePoleLowpass::Run
         constexpr int64_t stretch = 64;
         double exponents[stretch];
         bool changed = false;
+        // Locals again: this loop runs outside perform()'s, on the state of a
+        // Run that is not in registers there.
+        double y = this->y, ca = this->ca, cb = this->cb, last = this->last;
+        bool update = this->update;
         for (int64_t start = 0; start < n; start += stretch)
         {
             const int64_t m = std::min (stretch, n - start);
@@ -175,6 +179,11 @@ struct OnePoleLowpass::Run
                 o[i] = y;
             }
         }
+        this->y = y;
+        this->ca = ca;
+        this->cb = cb;
+        this->last = last;
+        this->update = update;
         // What updateCoefficients() leaves.
         if (changed)
         {
