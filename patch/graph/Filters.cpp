@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "patch/graph/GraphTypes.h"
+#include "patch/graph/SettledTail.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -354,10 +355,24 @@ void FixedOnePoleLowpass::perform (const double* x, double* out, int64_t n, doub
             out[i] = y;
         }
     }
+    // An output equal to the one before it, with the input held to the end
+    // of the block, is the fixed point (SettledTail.h).
+    int64_t inputChanges = i;
     for (; i < n; ++i)
     {
-        y = finiteOrZero (ca * x[i] + cb * y);
-        out[i] = y;
+        const double next = finiteOrZero (ca * x[i] + cb * y);
+        // (The input looked at before this sample's output is written: it may be the input.)
+        if (sameBits (next, y) && i >= inputChanges)
+        {
+            inputChanges = heldUntil (x, i, n);
+            if (inputChanges == n)
+            {
+                std::fill (out + i, out + n, next);
+                break;
+            }
+        }
+        out[i] = next;
+        y = next;
     }
     y1 = y;
     needsUpdate = false;

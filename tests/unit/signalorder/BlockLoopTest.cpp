@@ -456,6 +456,110 @@ TEST (BlockLoops, OnePoleLeaderHandsOnNoCoefficientsOfAnotherRate)
     expectSameBits (followerOut, expected);
 }
 
+namespace
+{
+// The slide as a formula, one sample at a time.
+double slideReference (double value, double target, double up, double down)
+{
+    auto coefficient = [] (double t) {
+        const double m = std::fabs (t);
+        return 1.0 / (m > 1.0 ? m : 1.0);
+    };
+    const double c = target > value ? coefficient (up) : coefficient (down);
+    const double next = value + c * (target - value);
+    return std::isfinite (next) ? next : 0.0;
+}
+
+// Held runs of every length up to 80, of values that include zeros of both
+// signs, a NaN and infinities, each run now and then broken by a single
+// different sample right after its start or near its end.
+std::vector<double> heldRunsWithBlips (unsigned seed, std::size_t n)
+{
+    std::mt19937 rng (seed);
+    const double values[] = { 0.25, -0.75, 0.0, -0.0, 1.0, notANumber, inf, -inf, 3.0, 0.5 };
+    std::vector<double> v (n);
+    std::size_t i = 0;
+    while (i < n)
+    {
+        const double held = values[rng() % 10];
+        const std::size_t length = 1 + rng() % 80;
+        for (std::size_t k = 0; k < length && i < n; ++k, ++i)
+            v[i] = held;
+        if (rng() % 3 == 0 && i >= 2)
+            v[i - 1 - rng() % 2] = values[rng() % 10];
+    }
+    return v;
+}
+} // namespace
+
+// A recursion whose output repeats while its inputs hold to the end of the
+// block fills the rest of the block: the same bits as the formula one sample
+// at a time, whatever breaks the hold (the target, a time, a single sample)
+// and wherever it falls, in blocks of any length and in place.
+TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
+{
+    constexpr std::size_t length = 3000;
+    auto target = heldRunsWithBlips (21, length);
+    // Short times, so that the slides reach their targets within a run; and
+    // times that change while the target holds.
+    std::vector<double> up (length), down (length);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        up[i] = (i / 37) % 3 == 0 ? 1.0 : 2.0;
+        down[i] = (i / 53) % 4 == 0 ? -0.0 : 3.0;
+    }
+    up[2500] = notANumber;
+    // A slide with times so long that it cannot move by the tiny difference
+    // to its target repeats its value without reaching the target: there a
+    // rise time (then a fall time) that turns short while the target holds
+    // must move it on.
+    for (std::size_t i = 900; i < 1400; ++i)
+    {
+        target[i] = i < 1000 ? 1.0 : i < 1200 ? 1.0 + 2.0e-13 : 1.0 - 2.0e-13;
+        up[i] = i < 1000 || (i >= 1100 && i < 1200) ? 1.0 : 1.0e9;
+        down[i] = i < 1000 || (i >= 1300 && i < 1400) ? 1.0 : 1.0e9;
+    }
+
+    std::vector<double> expected (length), scalarExpected (length), fixedExpected (length);
+    double value = 0.0, scalarValue = 0.0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        expected[i] = value = slideReference (value, target[i], up[i], down[i]);
+        scalarExpected[i] = scalarValue = slideReference (scalarValue, -0.0, up[i], down[i]);
+    }
+    for (double cutoff : { 20000.0, 3000.0 })
+    {
+        OnePoleReference reference;
+        for (std::size_t i = 0; i < length; ++i)
+            fixedExpected[i] = reference.step (cutoff, target[i], 48000.0);
+        for (std::int64_t block : { 1, 3, 7, 64, 65 })
+        {
+            SCOPED_TRACE (testing::Message() << "cutoff " << cutoff << ", blocks of " << block);
+            ORV::Slide slide, scalarSlide, inPlaceSlide;
+            ORV::FixedOnePoleLowpass fixed (cutoff), inPlaceFixed (cutoff);
+            fixed.prepare();
+            inPlaceFixed.prepare();
+            std::vector<double> out (length), scalarOut (length), fixedOut (length);
+            std::vector<double> slideInPlace (target), fixedInPlace (target);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                slide.perform (target.data() + at, up.data() + at, down.data() + at, out.data() + at, n);
+                scalarSlide.perform (-0.0, up.data() + at, down.data() + at, scalarOut.data() + at, n);
+                inPlaceSlide.perform (slideInPlace.data() + at, up.data() + at, down.data() + at,
+                                      slideInPlace.data() + at, n);
+                fixed.perform (target.data() + at, fixedOut.data() + at, n, 48000.0);
+                inPlaceFixed.perform (fixedInPlace.data() + at, fixedInPlace.data() + at, n, 48000.0);
+            }
+            expectSameBits (out, expected);
+            expectSameBits (scalarOut, scalarExpected);
+            expectSameBits (slideInPlace, expected);
+            expectSameBits (fixedOut, fixedExpected);
+            expectSameBits (fixedInPlace, fixedExpected);
+        }
+    }
+}
+
 TEST (BlockLoops, SlidesAndPhasorsMatchTheirSampleBySampleFormula)
 {
     const auto target = edgySignal (4, N, 1.0);
