@@ -15,6 +15,104 @@ namespace
 const double curveScaleE = 1.0 / (std::exp (CurveRamp::shapeK) - 1.0);
 
 inline double curveScale() { return curveScaleE; }
+
+// How many samples of the block a segment still plays, starting at a sample
+// where `remaining` samples of it are left (the sample counting down by one
+// per sample played, until it is no longer above 0), and at most `limit`.
+inline int64_t samplesToPlay (double remaining, int64_t limit)
+{
+    if (! (remaining > 0.0))
+        return 0;
+    if (remaining >= (double) limit)
+        return limit;
+    auto whole = (int64_t) remaining;
+    if ((double) whole < remaining)
+        ++whole;
+    return whole;
+}
+
+// A sample number the segment's count has reached by adding 1 at a time
+// from 0: every count from it on is exact, so ns + k is what k more
+// additions give.
+inline bool isWholeCount (double ns)
+{
+    return ns >= 0.0 && ns < 0x1p52 && (double) (int64_t) ns == ns && ! std::signbit (ns);
+}
+
+// r * ns for `count` samples, ns going up by 1 per sample; returns the count
+// after them.
+inline double segmentExponents (double* e, int64_t count, double r, double ns)
+{
+    // A block is shorter than 2^31 samples; an int index converts to double in
+    // SIMD lanes where a 64-bit one would not.
+    if (isWholeCount (ns) && count <= INT32_MAX)
+    {
+        const int whole = (int) count;
+        for (int k = 0; k < whole; ++k)
+            e[k] = r * (ns + (double) k);
+        return ns + (double) count;
+    }
+    for (int64_t k = 0; k < count; ++k)
+    {
+        e[k] = r * ns;
+        ns = ns + 1.0;
+    }
+    return ns;
+}
+
+// A ramp's segment that runs on to the end of the block: the sum through it
+// is left for the ramps together.
+struct OpenSegment
+{
+    double* out;
+    double value;
+    double start;
+    int64_t from;
+    CurveRamp* ramp;
+};
+
+// The sums through W open segments over samples [from, to), sample by sample
+// and, within a sample, ramp after ramp: the chains are independent, so each
+// addition waits only for its own ramp's last sample.
+template <int W>
+void sumTogether (OpenSegment* open, int64_t from, int64_t to)
+{
+    double a[W], c0[W];
+    double* out[W];
+    for (int w = 0; w < W; ++w)
+    {
+        a[w] = open[w].value;
+        c0[w] = open[w].start;
+        out[w] = open[w].out;
+    }
+    for (int64_t j = from; j < to; ++j)
+        for (int w = 0; w < W; ++w)
+        {
+            a[w] = a[w] + (out[w][j] + (c0[w] - a[w]));
+            out[w][j] = a[w];
+        }
+    for (int w = 0; w < W; ++w)
+        open[w].value = a[w];
+}
+
+void sumTogether (OpenSegment* open, int count, int64_t from, int64_t to)
+{
+    constexpr int group = 8;
+    for (; count > 0; open += group, count -= group)
+    {
+        switch (count < group ? count : group)
+        {
+            case 1: sumTogether<1> (open, from, to); break;
+            case 2: sumTogether<2> (open, from, to); break;
+            case 3: sumTogether<3> (open, from, to); break;
+            case 4: sumTogether<4> (open, from, to); break;
+            case 5: sumTogether<5> (open, from, to); break;
+            case 6: sumTogether<6> (open, from, to); break;
+            case 7: sumTogether<7> (open, from, to); break;
+            default: sumTogether<8> (open, from, to); break;
+        }
+    }
+}
 } // namespace
 
 CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
@@ -24,7 +122,8 @@ CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
 
 CurveRamp::CurveRamp (const CurveRamp& other)
     : defaultTime (other.defaultTime), defaultCurve (other.defaultCurve), currentValue (other.currentValue),
-      segmentSample (other.segmentSample), segmentStart (other.segmentStart), completionClockId (other.completionClockId)
+      segmentSample (other.segmentSample), segmentStart (other.segmentStart), completionClockId (other.completionClockId),
+      completionDue (other.completionDue)
 {
     copySegments (segments, other.segments, reservedValues);
 }
@@ -168,6 +267,108 @@ void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEve
     currentValue = a;
     segmentSample = ns;
     segmentStart = c0;
+}
+
+int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTime& time)
+{
+    double a = currentValue;
+    double ns = segmentSample;
+    double c0 = segmentStart;
+    int64_t i = 0;
+    int64_t openFrom = n;
+
+    while (! segments.empty() && i < n)
+    {
+        const double d = segments[0];
+        const double end = segments[1];
+        const double g = segments[2];
+        const double r = segments[3];
+        const double remaining = end - (double) time.sampleCounter - (double) i;
+        const int64_t count = samplesToPlay (remaining, n - i);
+
+        // The terms (d - c0) * ((e - 1) * g), which do not depend on the sum.
+        double* const term = out + i;
+        ns = segmentExponents (term, count, r, ns);
+        if (count > 0)
+            blockExp (term, term, count);
+        const double span = d - c0;
+        for (int64_t k = 0; k < count; ++k)
+            term[k] = span * ((term[k] - 1.0) * g);
+
+        if (remaining > (double) count)
+        {
+            // Still running at the end of the block (then count = n - i).
+            openFrom = i;
+            i = n;
+            break;
+        }
+
+        for (int64_t k = 0; k < count; ++k)
+        {
+            a = a + (term[k] + (c0 - a));
+            term[k] = a;
+        }
+        i += count;
+        ns = 0.0;
+        a = d;
+        c0 = d;
+        finishFirstSegment (segments, 4, completionClockId, time, nullptr);
+        if (segments.empty())
+            completionDue = true;
+    }
+
+    for (; i < n; ++i)
+        out[i] = a;
+
+    currentValue = a;
+    segmentSample = ns;
+    segmentStart = c0;
+    return openFrom;
+}
+
+void CurveRamp::performSideBySide (CurveRamp* ramps, double* const* outs, int count, int64_t n, const GraphTime& time)
+{
+    constexpr int batch = 16;
+    for (int first = 0; first < count; first += batch)
+    {
+        const int last = count - first < batch ? count : first + batch;
+
+        // The open segments, in the order of the samples they start at (a
+        // segment a message started mid-block starts late).
+        OpenSegment open[batch];
+        int numOpen = 0;
+        for (int k = first; k < last; ++k)
+        {
+            CurveRamp& ramp = ramps[k];
+            const int64_t from = ramp.performUpToOpenSegment (outs[k], n, time);
+            if (from >= n)
+                continue;
+            int q = numOpen++;
+            for (; q > 0 && open[q - 1].from > from; --q)
+                open[q] = open[q - 1];
+            open[q] = { outs[k], ramp.currentValue, ramp.segmentStart, from, &ramp };
+        }
+
+        for (int active = 0; active < numOpen;)
+        {
+            const int64_t from = open[active].from;
+            while (active < numOpen && open[active].from == from)
+                ++active;
+            sumTogether (open, active, from, active < numOpen ? open[active].from : n);
+        }
+
+        for (int q = 0; q < numOpen; ++q)
+            open[q].ramp->currentValue = open[q].value;
+    }
+}
+
+void CurveRamp::reportCompletion (const GraphTime& time, GraphEvents* events)
+{
+    if (! completionDue)
+        return;
+    completionDue = false;
+    if (events != nullptr)
+        events->scheduleClockEventWithValue (completionClockId, time.endOfBlockTime(), 0.0);
 }
 
 } // namespace ORV
