@@ -1,6 +1,7 @@
 #include "patch/graph/CurveRamp.h"
 
 #include "patch/graph/BlockMaths.h"
+#include "patch/graph/RampLanes.h"
 #include "patch/graph/RampSegments.h"
 
 #include <cmath>
@@ -43,13 +44,9 @@ inline bool isWholeCount (double ns)
 // after them.
 inline double segmentExponents (double* e, int64_t count, double r, double ns)
 {
-    // A block is shorter than 2^31 samples; an int index converts to double in
-    // SIMD lanes where a 64-bit one would not.
-    if (isWholeCount (ns) && count <= INT32_MAX)
+    if (isWholeCount (ns))
     {
-        const int whole = (int) count;
-        for (int k = 0; k < whole; ++k)
-            e[k] = r * (ns + (double) k);
+        curveExponents (e, count, r, ns);
         return ns + (double) count;
     }
     for (int64_t k = 0; k < count; ++k)
@@ -60,59 +57,6 @@ inline double segmentExponents (double* e, int64_t count, double r, double ns)
     return ns;
 }
 
-// A ramp's segment that runs on to the end of the block: the sum through it
-// is left for the ramps together.
-struct OpenSegment
-{
-    double* out;
-    double value;
-    double start;
-    int64_t from;
-    CurveRamp* ramp;
-};
-
-// The sums through W open segments over samples [from, to), sample by sample
-// and, within a sample, ramp after ramp: the chains are independent, so each
-// addition waits only for its own ramp's last sample.
-template <int W>
-void sumTogether (OpenSegment* open, int64_t from, int64_t to)
-{
-    double a[W], c0[W];
-    double* out[W];
-    for (int w = 0; w < W; ++w)
-    {
-        a[w] = open[w].value;
-        c0[w] = open[w].start;
-        out[w] = open[w].out;
-    }
-    for (int64_t j = from; j < to; ++j)
-        for (int w = 0; w < W; ++w)
-        {
-            a[w] = a[w] + (out[w][j] + (c0[w] - a[w]));
-            out[w][j] = a[w];
-        }
-    for (int w = 0; w < W; ++w)
-        open[w].value = a[w];
-}
-
-void sumTogether (OpenSegment* open, int count, int64_t from, int64_t to)
-{
-    constexpr int group = 8;
-    for (; count > 0; open += group, count -= group)
-    {
-        switch (count < group ? count : group)
-        {
-            case 1: sumTogether<1> (open, from, to); break;
-            case 2: sumTogether<2> (open, from, to); break;
-            case 3: sumTogether<3> (open, from, to); break;
-            case 4: sumTogether<4> (open, from, to); break;
-            case 5: sumTogether<5> (open, from, to); break;
-            case 6: sumTogether<6> (open, from, to); break;
-            case 7: sumTogether<7> (open, from, to); break;
-            default: sumTogether<8> (open, from, to); break;
-        }
-    }
-}
 } // namespace
 
 CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
@@ -291,9 +235,7 @@ int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTi
         ns = segmentExponents (term, count, r, ns);
         if (count > 0)
             blockExp (term, term, count);
-        const double span = d - c0;
-        for (int64_t k = 0; k < count; ++k)
-            term[k] = span * ((term[k] - 1.0) * g);
+        curveTerms (term, count, d - c0, g);
 
         if (remaining > (double) count)
         {
@@ -317,8 +259,7 @@ int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTi
             completionDue = true;
     }
 
-    for (; i < n; ++i)
-        out[i] = a;
+    rampFill (out + i, a, n - i);
 
     currentValue = a;
     segmentSample = ns;
@@ -333,32 +274,48 @@ void CurveRamp::performSideBySide (CurveRamp* ramps, double* const* outs, int co
     {
         const int last = count - first < batch ? count : first + batch;
 
-        // The open segments, in the order of the samples they start at (a
-        // segment a message started mid-block starts late).
-        OpenSegment open[batch];
+        // The segments still running at the end of the block, in the order of
+        // the samples they start at (one that a message started mid-block
+        // starts late): each span between two such samples sums through the
+        // ones started so far.
+        CurveRamp* open[batch];
+        double* blocks[batch];
+        double value[batch];
+        double start[batch];
+        int64_t from[batch];
         int numOpen = 0;
         for (int k = first; k < last; ++k)
         {
             CurveRamp& ramp = ramps[k];
-            const int64_t from = ramp.performUpToOpenSegment (outs[k], n, time);
-            if (from >= n)
+            const int64_t openFrom = ramp.performUpToOpenSegment (outs[k], n, time);
+            if (openFrom >= n)
                 continue;
             int q = numOpen++;
-            for (; q > 0 && open[q - 1].from > from; --q)
+            for (; q > 0 && from[q - 1] > openFrom; --q)
+            {
                 open[q] = open[q - 1];
-            open[q] = { outs[k], ramp.currentValue, ramp.segmentStart, from, &ramp };
+                blocks[q] = blocks[q - 1];
+                value[q] = value[q - 1];
+                start[q] = start[q - 1];
+                from[q] = from[q - 1];
+            }
+            open[q] = &ramp;
+            blocks[q] = outs[k];
+            value[q] = ramp.currentValue;
+            start[q] = ramp.segmentStart;
+            from[q] = openFrom;
         }
 
         for (int active = 0; active < numOpen;)
         {
-            const int64_t from = open[active].from;
-            while (active < numOpen && open[active].from == from)
+            const int64_t spanStart = from[active];
+            while (active < numOpen && from[active] == spanStart)
                 ++active;
-            sumTogether (open, active, from, active < numOpen ? open[active].from : n);
+            curveSums (blocks, value, start, active, spanStart, active < numOpen ? from[active] : n);
         }
 
         for (int q = 0; q < numOpen; ++q)
-            open[q].ramp->currentValue = open[q].value;
+            open[q]->currentValue = value[q];
     }
 }
 

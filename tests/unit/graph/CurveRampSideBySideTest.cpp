@@ -2,6 +2,7 @@
 // own: the same samples, the same state after every block and the same
 // completion reports in the same order, over awkward segment lists and block
 // lengths.
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/CurveRamp.h"
 
 #include "RecordingEvents.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace ORV;
@@ -134,7 +136,20 @@ struct Rig
 };
 } // namespace
 
-TEST (CurveRampSideBySide, SameSamplesStateAndReportsAsOneAtATime)
+// At every SIMD width the machine runs (the sums run in lanes).
+class CurveRampSideBySideAt : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { forceBlockMathsTarget (-1); }
+};
+
+INSTANTIATE_TEST_SUITE_P (Widths, CurveRampSideBySideAt, ::testing::Range (0, numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (blockMathsTargetName (info.param));
+                          });
+
+TEST_P (CurveRampSideBySideAt, SameSamplesStateAndReportsAsOneAtATime)
 {
     // More ramps than one batch and more than one group of the sums.
     Rig rig (19);
