@@ -100,6 +100,8 @@ void SineReadLanes (const double* sinus, uint32_t accumulator, const double* pha
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "patch/graph/BlockMaths.h"
+
 namespace ORV
 {
 HWY_EXPORT (SineReadLanes);
@@ -152,19 +154,41 @@ void SineOscillator::performModulated (const double* phaseIn, const double* modu
     read (phaseIn, modulation, out, nullptr, n);
 }
 
+// The note moves every sample while it glides: the exponentials of the
+// samples whose note changed are gathered a stretch at a time and computed
+// side by side (blockExp); a sample whose note and base equal the previous
+// ones repeats its result, as it always did.
 void Mtof::perform (const double* noteIn, double* out, int64_t n)
 {
     const double b = base;
-    for (int64_t i = 0; i < n; ++i)
+    constexpr int64_t stretch = 64;
+    double exponents[stretch];
+    int64_t changedAt[stretch];
+    for (int64_t start = 0; start < n; start += stretch)
     {
-        const double note = noteIn[i];
-        if (note != lastNote || b != lastBase)
+        const int64_t m = n - start < stretch ? n - start : stretch;
+        // Every note of the stretch is read before any output is written: the
+        // output may be the note block itself.
+        int64_t changes = 0;
+        for (int64_t j = 0; j < m; ++j)
         {
-            lastNote = note;
-            lastBase = b;
-            lastResult = std::exp ((note - 69.0) * semitone) * b;
+            const double note = noteIn[start + j];
+            if (note != lastNote || b != lastBase)
+            {
+                lastNote = note;
+                lastBase = b;
+                exponents[changes] = (note - 69.0) * semitone;
+                changedAt[changes++] = j;
+            }
         }
-        out[i] = lastResult;
+        blockExp (exponents, exponents, changes);
+        int64_t next = 0;
+        for (int64_t j = 0; j < m; ++j)
+        {
+            if (next < changes && changedAt[next] == j)
+                lastResult = exponents[next++] * b;
+            out[start + j] = lastResult;
+        }
     }
 }
 

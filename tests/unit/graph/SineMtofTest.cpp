@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -238,4 +239,57 @@ TEST (Mtof, CachesUntilTheNoteChanges)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     m.perform (&nan, out.data(), 1);
     EXPECT_TRUE (std::isnan (out[0]));
+}
+
+// The exponentials of a gliding note are computed side by side a stretch at a
+// time; with the C library's exp in their place, every sample must carry the
+// bits of the one-sample-at-a-time conversion, its repeats and its base included.
+TEST (Mtof, StretchesGiveTheBitsOfOneSampleAtATime)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> notes;
+    for (int i = 0; i < 300; ++i)
+    {
+        const double glide = 40.0 + 0.37 * i;
+        const double awkward[] = { glide, glide, nan, -0.0, 0.0, inf, -inf, 1.0e300, -1.0e300, 69.0, 69.0, 69.0 };
+        // Stretches where the note holds, so that a new base alone must change the result.
+        const bool holds = (i / 40) % 2 == 1;
+        notes.push_back (holds ? 57.0 : (i % 5 == 0 ? awkward[(size_t) (i / 5) % 12] : glide));
+    }
+    // One sample at a time, as the conversion has always run.
+    auto reference = [&] (Mtof& m, const double* in, double* out, int64_t n) {
+        for (int64_t i = 0; i < n; ++i)
+        {
+            if (in[i] != m.lastNote || m.base != m.lastBase)
+            {
+                m.lastNote = in[i];
+                m.lastBase = m.base;
+                m.lastResult = std::exp ((in[i] - 69.0) * Mtof::semitone) * m.base;
+            }
+            out[i] = m.lastResult;
+        }
+    };
+    useLibraryMaths (true);
+    for (int64_t length : { 1, 3, 7, 63, 64, 65, 130, 300 })
+        for (bool inPlace : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << length << (inPlace ? " in place" : ""));
+            Mtof fast, slow;
+            std::vector<double> in = notes, out (notes.size()), expected (notes.size());
+            for (int64_t start = 0; start < (int64_t) notes.size(); start += length)
+            {
+                const int64_t n = std::min<int64_t> (length, (int64_t) notes.size() - start);
+                // The base changes between blocks now and then, to -0.0 once.
+                const double base = start % 3 == 1 ? -0.0 : (start % 2 == 0 ? 440.0 : 432.0);
+                fast.base = slow.base = base;
+                reference (slow, notes.data() + start, expected.data() + start, n);
+                double* const target = inPlace ? in.data() + start : out.data() + start;
+                fast.perform (in.data() + start, target, n);
+            }
+            const std::vector<double>& got = inPlace ? in : out;
+            EXPECT_EQ (std::memcmp (got.data(), expected.data(), got.size() * sizeof (double)), 0);
+            EXPECT_EQ (std::memcmp (&fast.lastResult, &slow.lastResult, sizeof (double)), 0);
+        }
+    useLibraryMaths (false);
 }
