@@ -107,6 +107,10 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
             write = 0;
     };
     const bool writes = data != nullptr && frames >= 2 && frames < (uint64_t) 1 << 30 && longest <= (double) frames;
+    // The runs in lanes read a vector's inputs and a run's delay times before
+    // writing its outputs: an output over either keeps to one sample at a time.
+    auto apart = [n] (const double* a, const double* b) { return a + n <= b || b + n <= a; };
+    const bool lanes = writes && n > 0 && apart (out, in) && apart (out, delay);
     int64_t i = 0;
     while (i < n)
     {
@@ -119,6 +123,17 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
             {
                 const double dNew = clampDelayTime (last, longest, write, written);
                 const double dOld = clampDelayTime (previous, longest, write, written);
+                if (lanes && fade == std::floor (fade) && fade < 2147483648.0)
+                {
+                    const int64_t count = n - i < (int64_t) fade ? n - i : (int64_t) fade;
+                    DelayRun run { data, (int64_t) frames, ringMask, write, written };
+                    delayCrossfadeRun (run, dNew, dOld, fade, fadeLength, in + i, out + i, count);
+                    write = run.write;
+                    written = run.written;
+                    fade = fade - (double) count;
+                    i += count;
+                    continue;
+                }
                 do
                 {
                     const double w = fade / fadeLength;
@@ -133,6 +148,18 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
             if (fade <= 0.0 && delay[i] == last)
             {
                 const double d = clampDelayTime (last, longest, write, written);
+                if (lanes)
+                {
+                    int64_t count = 1;
+                    while (i + count < n && delay[i + count] == last)
+                        ++count;
+                    DelayRun run { data, (int64_t) frames, ringMask, write, written };
+                    delayHeldRun (run, d, in + i, out + i, count);
+                    write = run.write;
+                    written = run.written;
+                    i += count;
+                    continue;
+                }
                 do
                 {
                     out[i] = readRingAhead (data, frames, ringMask, write, d);
