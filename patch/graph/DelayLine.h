@@ -110,27 +110,24 @@ inline double readRingAhead (const double* ring, uint64_t ringFrames, int64_t ma
     return (s2 - s1) * frac + s1;
 }
 
-// The ring and write positions of a line that writes (a ring of a power of two
-// frames, fewer than 2^30), as the block loop's runs carry them.
-struct DelayRun
+// What a block of the line reads and changes, carried through its loop.
+struct DelayLineState
 {
     double* ring;
-    int64_t frames;
+    uint64_t frames;
     int64_t mask;
+    double longest;
+    double fadeLength;
+    double last;
+    double previous;
+    double fade;
     int64_t write;
     int64_t written;
 };
 
-// count samples of a held delay d (already clamped, at least one sample): for
-// each, readRingAhead() at d, then the input written. In SIMD lanes where the
-// run allows it, with the same bits (DelayLineLanes.cpp). in and out must not
-// overlap.
-void delayHeldRun (DelayRun& line, double d, const double* in, double* out, int64_t count);
-// count samples of a running crossfade between two clamped delays, the new
-// weighted by 1 - fade / fadeLength and fade counting down by one per sample.
-// fade must be a whole number of at least count.
-void delayCrossfadeRun (DelayRun& line, double newDelay, double oldDelay, double fade, double fadeLength,
-                        const double* in, double* out, int64_t count);
+// The block loop of DelayLine::perform(), compiled for each SIMD width
+// (DelayLineLanes.cpp).
+void delayLineBlock (DelayLineState& line, const double* delay, const double* in, double* out, int64_t n);
 
 inline constexpr int numDelayLines = 8;
 

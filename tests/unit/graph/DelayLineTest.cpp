@@ -397,11 +397,15 @@ TEST (DelayLine, RunsInEveryLaneWidthGiveTheBitsOfTheSampleBySampleStep)
             for (double& x : in)
                 x = rng() % 97 == 0 ? specialInputs[rng() % 4] : std::uniform_real_distribution<double> (-1.0, 1.0) (rng);
 
-            std::vector<double> out (n);
+            // Each block's inputs on their own, after a sample that is none of
+            // them: the line reads nothing before its block.
+            std::vector<double> out (n), blockIn ((size_t) c.block + 1, 12345.0);
             for (size_t start = 0; start < n && ! ::testing::Test::HasFailure(); start += (size_t) c.block)
             {
                 const int64_t length = std::min<int64_t> (c.block, (int64_t) (n - start));
-                line.line.perform (delay.data() + start, in.data() + start, out.data() + start, length);
+                std::copy (in.begin() + (std::ptrdiff_t) start, in.begin() + (std::ptrdiff_t) start + length,
+                           blockIn.begin() + 1);
+                line.line.perform (delay.data() + start, blockIn.data() + 1, out.data() + start, length);
                 for (int64_t i = 0; i < length; ++i)
                     expectSameBits (out[start + (size_t) i],
                                     plain.step (delay[start + (size_t) i], in[start + (size_t) i]), start + (size_t) i);
