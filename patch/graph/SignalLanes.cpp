@@ -149,6 +149,30 @@ double PeakMagnitudeLanes (const double* in, int64_t n)
     return result;
 }
 
+void FillLanes (double value, double* out, int64_t n)
+{
+    elementwise (
+        n, [&] (auto d, int64_t i) { hn::StoreU (hn::Set (d, value), d, out + i); }, [&] (int64_t i) { out[i] = value; });
+}
+
+// The first sample whose magnitude is `magnitude`; n where there is none.
+int64_t FindMagnitudeLanes (const double* in, double magnitude, int64_t n)
+{
+    const hn::ScalableTag<double> d;
+    const int64_t width = (int64_t) hn::Lanes (d);
+    const auto wanted = hn::Set (d, magnitude);
+    int64_t i = 0;
+    for (; i + width <= n; i += width)
+    {
+        const intptr_t at = hn::FindFirstTrue (d, hn::Eq (hn::Abs (hn::LoadU (d, in + i)), wanted));
+        if (at >= 0)
+            return i + (int64_t) at;
+    }
+    while (i < n && std::fabs (in[i]) != magnitude)
+        ++i;
+    return i;
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ORV
 HWY_AFTER_NAMESPACE();
@@ -166,6 +190,8 @@ HWY_EXPORT (ClipLanes);
 HWY_EXPORT (TriangleLanes);
 HWY_EXPORT (ZeroNonFiniteLanes);
 HWY_EXPORT (PeakMagnitudeLanes);
+HWY_EXPORT (FillLanes);
+HWY_EXPORT (FindMagnitudeLanes);
 
 void signalAdd (const double* a, const double* b, double* out, int64_t n)
 {
@@ -205,6 +231,16 @@ void signalZeroNonFinite (const double* in, double* out, int64_t n)
 double signalPeakMagnitude (const double* in, int64_t n)
 {
     return HWY_DYNAMIC_DISPATCH (PeakMagnitudeLanes) (in, n);
+}
+
+void signalFill (double value, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (FillLanes) (value, out, n);
+}
+
+int64_t signalFindMagnitude (const double* in, double magnitude, int64_t n)
+{
+    return HWY_DYNAMIC_DISPATCH (FindMagnitudeLanes) (in, magnitude, n);
 }
 } // namespace ORV
 #endif

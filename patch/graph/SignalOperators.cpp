@@ -123,9 +123,7 @@ void signalOperator_12 (const double* in, double* out, int64_t n)
 
 void signalOperator_13 (double timeMs, double sampleRate, double* out, int64_t n)
 {
-    const double v = (timeMs * sampleRate) * 0.001;
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = v;
+    signalFill ((timeMs * sampleRate) * 0.001, out, n);
 }
 
 void signalOperator_14 (const double* in, double sampleRate, double* out, int64_t n)

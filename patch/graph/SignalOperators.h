@@ -32,6 +32,8 @@ void signalClip (const double* in, double lo, double hi, double* out, int64_t n)
 void signalTriangle (const double* phase, const double* duty, double* out, int64_t n);   // triangleShape() of each sample
 void signalZeroNonFinite (const double* in, double* out, int64_t n);   // exponent fields 0x7FE and 0x7FF become +0
 double signalPeakMagnitude (const double* in, int64_t n);   // largest |in|, NaNs left out; -infinity for none
+int64_t signalFindMagnitude (const double* in, double magnitude, int64_t n);   // first |in[i]| == magnitude; n for none
+void signalFill (double value, double* out, int64_t n);   // every sample value
 
 // Fixed operators. Constants are written as the arithmetic produces them.
 void signalOperator_01 (const double* phase, const double* duty, double* out, int64_t n);   // triangle

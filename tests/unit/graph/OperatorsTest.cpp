@@ -1,6 +1,8 @@
 // The fixed operators, the generic ones and the block stores.
 #include "patch/graph/SignalOperators.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include "RecordingEvents.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +162,44 @@ TEST (SignalOperators, OutputMayBeAnInput)
     signalScale (x, 2.0, x, 3);
     signalAdd (x, x, x, 3);
     EXPECT_EQ (x[2], 12.0);
+}
+
+TEST (SignalOperators, FillAndFindMagnitudeInEveryLaneWidth)
+{
+    // The magnitude sought at every position (first of equals wins, NaNs
+    // never match, -0 matches 0), in blocks of awkward lengths.
+    for (int target = 0; target < numBlockMathsTargets(); ++target)
+    {
+        forceBlockMathsTarget (target);
+        SCOPED_TRACE (blockMathsTargetName (target));
+        for (int64_t n : { 1, 3, 7, 8, 65 })
+        {
+            std::vector<double> block ((size_t) n + 1, -7.0);
+            signalFill (-0.0, block.data(), n);
+            for (int64_t i = 0; i < n; ++i)
+                ASSERT_TRUE (block[(size_t) i] == 0.0 && std::signbit (block[(size_t) i])) << n << " " << i;
+            EXPECT_EQ (block[(size_t) n], -7.0);   // nothing past the block
+
+            for (int64_t at = 0; at <= n; ++at)
+            {
+                std::vector<double> in ((size_t) n, kNaN);
+                for (int64_t i = 0; i < n; ++i)
+                    if (i % 3 == 1)
+                        in[(size_t) i] = 0.5;
+                if (at < n)
+                    in[(size_t) at] = at % 2 == 0 ? -inf : inf;
+                if (at + 2 < n)
+                    in[(size_t) at + 2] = inf;   // a later equal one
+                EXPECT_EQ (signalFindMagnitude (in.data(), inf, n), at) << n;
+                EXPECT_EQ (signalFindMagnitude (in.data(), kNaN, n), n);
+                std::vector<double> zeros ((size_t) n, 1.0);
+                if (at < n)
+                    zeros[(size_t) at] = -0.0;
+                EXPECT_EQ (signalFindMagnitude (zeros.data(), 0.0, n), at);
+            }
+        }
+    }
+    forceBlockMathsTarget (-1);
 }
 
 TEST (SignalStore, ReaderBeforeWriterReturnsThePreviousBlock)
