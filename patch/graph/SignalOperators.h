@@ -26,6 +26,11 @@ void signalCopy (const double* in, double* out, int64_t n);
 void signalAdd (const double* a, const double* b, double* out, int64_t n);
 void signalMultiply (const double* a, const double* b, double* out, int64_t n);
 void signalScale (const double* in, double factor, double* out, int64_t n);
+void signalOffset (const double* in, double offset, double* out, int64_t n);   // in + offset
+void signalMsToSamples (const double* in, double sampleRate, double* out, int64_t n);   // (in * sampleRate) * 0.001
+void signalReciprocal (const double* in, double* out, int64_t n);   // 1 / in, +0 for 0
+void signalDivideFrom (double numerator, const double* in, double* out, int64_t n);   // numerator / in
+void signalFiniteOnly (const double* in, double* out, int64_t n);   // infinities and NaNs become +0
 void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n);   // a + (b - a) * w
 void signalClipUnit (const double* in, double* out, int64_t n);
 void signalClip (const double* in, double lo, double hi, double* out, int64_t n);   // lo first, then hi; NaN passes
