@@ -91,7 +91,11 @@ double Phasor::tick (double frequency, double reset)
 
 void Phasor::perform (const double* frequency, double* reset, double* out, int64_t n)
 {
-    double ph = phase;
+    if (n <= 0)
+        return;
+    // Only a reset can make the phase not finite between two samples: the
+    // test runs once before the loop and after each reset, not every sample.
+    double ph = finiteOrZero (phase);
     const double scale = phaseIncrementScale;
     if (reset != nullptr)
     {
@@ -99,14 +103,16 @@ void Phasor::perform (const double* frequency, double* reset, double* out, int64
         {
             const double r = reset[i];
             const double step = frequency[i] * scale;
-            out[i] = phasorStep (ph, step, r);
+            if (r >= 0.0)
+                ph = finiteOrZero (r);
+            out[i] = phasorAdvance (ph, step);
             reset[i] = -1.0;
         }
     }
     else
     {
         for (int64_t i = 0; i < n; ++i)
-            out[i] = phasorStep (ph, frequency[i] * scale, -1.0);
+            out[i] = phasorAdvance (ph, frequency[i] * scale);
     }
     phase = ph;
 }
