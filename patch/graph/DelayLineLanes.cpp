@@ -269,6 +269,19 @@ void BlockLanes (DelayLineState& state, const double* delay, const double* in, d
                 i += count;
                 continue;
             }
+            // A new delay (a number, with the old one set): the crossfade
+            // starts, and this sample still reads the old delay.
+            if (fade <= 0.0 && delay[i] == delay[i] && last != -1.0)
+            {
+                previous = last;
+                last = delay[i];
+                fade = fadeLength - 1.0;
+                out[i] = readRingAhead (data, frames, line.mask, line.write,
+                                        clampDelayTime (previous, longest, line.write, line.written));
+                writeSample (line, in[i]);
+                ++i;
+                continue;
+            }
         }
 
         // A delay time that is not a number reads like a delay of 0 (the

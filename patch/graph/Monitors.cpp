@@ -70,9 +70,7 @@ void NumberMonitor::perform (const double* in, double* out, int64_t n, const Gra
 
     if (mode != 0)
     {
-        if (out != in)
-            for (int64_t i = 0; i < n; ++i)
-                out[i] = in[i];
+        signalCopy (in, out, n);
     }
     else
     {
