@@ -1,6 +1,9 @@
 #include "patch/graph/SlideAndPhasor.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "patch/graph/SettledTail.h"
 
 namespace ORV
 {
@@ -47,16 +50,32 @@ struct CoefficientCache
     }
 };
 
-template <typename Target>
-inline double runSlide (double value, Target target, const double* up, const double* down, double* out, int64_t n)
+// A value equal to the one before it, with the target and both times held to
+// the end of the block, is the fixed point (SettledTail.h). `heldTarget` gives
+// the first sample after `at` whose target differs from that at `at`.
+template <typename Target, typename HeldTarget>
+inline double runSlide (double value, Target target, HeldTarget heldTarget, const double* up, const double* down,
+                        double* out, int64_t n)
 {
     if (n <= 0)
         return value;
     CoefficientCache rise (up[0]), fall (down[0]);
+    int64_t inputsChange = 0;
     for (int64_t i = 0; i < n; ++i)
     {
-        value = slideStep (value, target (i), rise (up[i]), fall (down[i]));
-        out[i] = value;
+        const double next = slideStep (value, target (i), rise (up[i]), fall (down[i]));
+        // (Inputs looked at before this sample's output is written: it may be one of them.)
+        if (sameBits (next, value) && i >= inputsChange)
+        {
+            inputsChange = std::min ({ heldTarget (i), heldUntil (up, i, n), heldUntil (down, i, n) });
+            if (inputsChange == n)
+            {
+                std::fill (out + i, out + n, next);
+                return next;
+            }
+        }
+        out[i] = next;
+        value = next;
     }
     return value;
 }
@@ -70,12 +89,15 @@ double Slide::step (double x, double up, double down)
 
 void Slide::perform (const double* target, const double* up, const double* down, double* out, int64_t n)
 {
-    slideValue = runSlide (slideValue, [target] (int64_t i) { return target[i]; }, up, down, out, n);
+    slideValue = runSlide (
+        slideValue, [target] (int64_t i) { return target[i]; }, [target, n] (int64_t at) { return heldUntil (target, at, n); },
+        up, down, out, n);
 }
 
 void Slide::perform (double target, const double* up, const double* down, double* out, int64_t n)
 {
-    slideValue = runSlide (slideValue, [target] (int64_t) { return target; }, up, down, out, n);
+    slideValue = runSlide (
+        slideValue, [target] (int64_t) { return target; }, [n] (int64_t) { return n; }, up, down, out, n);
 }
 
 void Phasor::prepare (double sampleRate)

@@ -471,8 +471,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 339 */ double* const sig339 = pool[0]; signalMultiply (sig338, sig014, sig339, n);
     /* 340 */ double* const sig340 = pool[6]; signalOperator_05 (sig339, sig340, n);
     /* 341 */ double* const sig341 = pool[0]; signalMultiply (sig340, sig016, sig341, n);
-    /* 342 */ double* const sig342 = pool[6]; onePoleLowpass (8).perform (sig341, sig019, sig342, n, sr);
-    /* 343 */ double* const sig343 = pool[7]; onePoleLowpass (9).perform (sig341, sig032, sig343, n, sr);
+    // 342 and 343 filter sig341 in one loop: 342's line runs both.
+    /* 342 */ double* const sig342 = pool[6]; OnePoleLowpass::performPair (onePoleLowpass (8), sig341, sig019, sig342, onePoleLowpass (9), sig341, sig032, pool[7], n, sr);
+    /* 343 */ double* const sig343 = pool[7];
     /* 344 */ double* const sig344 = pool[0]; signalMix (sig342, sig343, sig168, sig344, n);
     /* 345 */ double* const sig345 = pool[6]; signalMultiply (sig344, sig250, sig345, n);
     /* 346 */ double* const sig346 = pool[0]; blockStore (4).read (sig346, n); // signalStore_06
@@ -488,8 +489,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 356 */ double* const sig356 = pool[11]; signalMultiply (sig355, sig014, sig356, n);
     /* 357 */ double* const sig357 = pool[8]; signalOperator_05 (sig356, sig357, n);
     /* 358 */ double* const sig358 = pool[11]; signalMultiply (sig357, sig016, sig358, n);
-    /* 359 */ double* const sig359 = pool[8]; onePoleLowpass (11).perform (sig358, sig018, sig359, n, sr);
-    /* 360 */ double* const sig360 = pool[9]; onePoleLowpass (12).perform (sig358, sig036, sig360, n, sr);
+    // 359 and 360 filter sig358 in one loop: 359's line runs both.
+    /* 359 */ double* const sig359 = pool[8]; OnePoleLowpass::performPair (onePoleLowpass (11), sig358, sig018, sig359, onePoleLowpass (12), sig358, sig036, pool[9], n, sr);
+    /* 360 */ double* const sig360 = pool[9];
     /* 361 */ double* const sig361 = pool[10]; signalMix (sig359, sig360, sig256, sig361, n);
     /* 362 */ double* const sig362 = pool[8]; signalMultiply (sig361, sig279, sig362, n);
     /* 363 */ double* const sig363 = pool[9]; blockStore (6).read (sig363, n); // signalStore_08
@@ -513,7 +515,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 381 */ double* const sig381 = pool[7]; signalOperator_25 (sig330, sig380, sig370, sig381, n);
     /* 382 */ double* const sig382 = pool[1]; signalOperator_05 (sig381, sig382, n);
     /* 383 */ double* const sig383 = pool[7]; signalOperator_35 (sig382, sig383, n);
-    /* 384 */ double* const sig384 = pool[1]; onePoleLowpass (15).perform (sig383, sig024, sig384, n, sr);
+    // 384 is filtered in one loop with 396, by 396's line: no step in between
+    // reads sig384, or writes its block or those of its inputs.
+    /* 384 */ double* const sig384 = pool[1];
     /* 385 */ double* const sig385 = pool[14]; signalAdd (sig383, sig362, sig385, n);
 
     // Stage 5: delay lines.
@@ -527,7 +531,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 393 */ double* const sig393 = pool[3]; signalOperator_25 (sig369, sig331, sig380, sig393, n);
     /* 394 */ double* const sig394 = pool[8]; signalOperator_05 (sig393, sig394, n);
     /* 395 */ double* const sig395 = pool[3]; signalOperator_35 (sig394, sig395, n);
-    /* 396 */ double* const sig396 = pool[8]; onePoleLowpass (16).perform (sig395, sig024, sig396, n, sr);
+    /* 396 */ double* const sig396 = pool[8]; OnePoleLowpass::performPair (onePoleLowpass (15), sig383, sig024, sig384, onePoleLowpass (16), sig395, sig024, sig396, n, sr);
     /* 397 */ double* const sig397 = pool[10]; signalAdd (sig395, sig345, sig397, n);
     /* 398 */ double* const sig398 = pool[6]; delayLine (6).perform (sig309, sig397, sig398, n);
     /* 399 */ double* const sig399 = pool[5]; delayLine (5).perform (sig163, sig397, sig399, n);
