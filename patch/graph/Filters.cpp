@@ -9,7 +9,6 @@
 namespace ORV
 {
 
-
 void OnePoleLowpass::prepare()
 {
     needsUpdate = true;
