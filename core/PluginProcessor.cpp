@@ -239,13 +239,13 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     midiEvents.clear();
 
-    // Non-finite samples never leave the plug-in.
+    // Non-finite samples never leave the plug-in. Every sample is written back
+    // (itself or 0), which lets the compiler do several at once.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* d = buffer.getWritePointer (ch);
         for (int i = 0; i < numFrames; ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
+            d[i] = std::isfinite (d[i]) ? d[i] : 0.0f;
     }
 
     float rms = 0.0f;
