@@ -1,6 +1,7 @@
 #include "patch/graph/CurveRamp.h"
 
 #include "patch/graph/BlockMaths.h"
+#include "patch/graph/RampLanes.h"
 #include "patch/graph/RampSegments.h"
 
 #include <cmath>
@@ -15,6 +16,47 @@ namespace
 const double curveScaleE = 1.0 / (std::exp (CurveRamp::shapeK) - 1.0);
 
 inline double curveScale() { return curveScaleE; }
+
+// How many samples of the block a segment still plays, starting at a sample
+// where `remaining` samples of it are left (the sample counting down by one
+// per sample played, until it is no longer above 0), and at most `limit`.
+inline int64_t samplesToPlay (double remaining, int64_t limit)
+{
+    if (! (remaining > 0.0))
+        return 0;
+    if (remaining >= (double) limit)
+        return limit;
+    auto whole = (int64_t) remaining;
+    if ((double) whole < remaining)
+        ++whole;
+    return whole;
+}
+
+// A sample number the segment's count has reached by adding 1 at a time
+// from 0: every count from it on is exact, so ns + k is what k more
+// additions give.
+inline bool isWholeCount (double ns)
+{
+    return ns >= 0.0 && ns < 0x1p52 && (double) (int64_t) ns == ns && ! std::signbit (ns);
+}
+
+// r * ns for `count` samples, ns going up by 1 per sample; returns the count
+// after them.
+inline double segmentExponents (double* e, int64_t count, double r, double ns)
+{
+    if (isWholeCount (ns))
+    {
+        curveExponents (e, count, r, ns);
+        return ns + (double) count;
+    }
+    for (int64_t k = 0; k < count; ++k)
+    {
+        e[k] = r * ns;
+        ns = ns + 1.0;
+    }
+    return ns;
+}
+
 } // namespace
 
 CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
@@ -24,7 +66,8 @@ CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
 
 CurveRamp::CurveRamp (const CurveRamp& other)
     : defaultTime (other.defaultTime), defaultCurve (other.defaultCurve), currentValue (other.currentValue),
-      segmentSample (other.segmentSample), segmentStart (other.segmentStart), completionClockId (other.completionClockId)
+      segmentSample (other.segmentSample), segmentStart (other.segmentStart), completionClockId (other.completionClockId),
+      completionDue (other.completionDue)
 {
     copySegments (segments, other.segments, reservedValues);
 }
@@ -168,6 +211,121 @@ void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEve
     currentValue = a;
     segmentSample = ns;
     segmentStart = c0;
+}
+
+int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTime& time)
+{
+    double a = currentValue;
+    double ns = segmentSample;
+    double c0 = segmentStart;
+    int64_t i = 0;
+    int64_t openFrom = n;
+
+    while (! segments.empty() && i < n)
+    {
+        const double d = segments[0];
+        const double end = segments[1];
+        const double g = segments[2];
+        const double r = segments[3];
+        const double remaining = end - (double) time.sampleCounter - (double) i;
+        const int64_t count = samplesToPlay (remaining, n - i);
+
+        // The terms (d - c0) * ((e - 1) * g), which do not depend on the sum.
+        double* const term = out + i;
+        ns = segmentExponents (term, count, r, ns);
+        if (count > 0)
+            blockExp (term, term, count);
+        curveTerms (term, count, d - c0, g);
+
+        if (remaining > (double) count)
+        {
+            // Still running at the end of the block (then count = n - i).
+            openFrom = i;
+            i = n;
+            break;
+        }
+
+        for (int64_t k = 0; k < count; ++k)
+        {
+            a = a + (term[k] + (c0 - a));
+            term[k] = a;
+        }
+        i += count;
+        ns = 0.0;
+        a = d;
+        c0 = d;
+        finishFirstSegment (segments, 4, completionClockId, time, nullptr);
+        if (segments.empty())
+            completionDue = true;
+    }
+
+    rampFill (out + i, a, n - i);
+
+    currentValue = a;
+    segmentSample = ns;
+    segmentStart = c0;
+    return openFrom;
+}
+
+void CurveRamp::performSideBySide (CurveRamp* ramps, double* const* outs, int count, int64_t n, const GraphTime& time)
+{
+    constexpr int batch = 16;
+    for (int first = 0; first < count; first += batch)
+    {
+        const int last = count - first < batch ? count : first + batch;
+
+        // The segments still running at the end of the block, in the order of
+        // the samples they start at (one that a message started mid-block
+        // starts late): each span between two such samples sums through the
+        // ones started so far.
+        CurveRamp* open[batch];
+        double* blocks[batch];
+        double value[batch];
+        double start[batch];
+        int64_t from[batch];
+        int numOpen = 0;
+        for (int k = first; k < last; ++k)
+        {
+            CurveRamp& ramp = ramps[k];
+            const int64_t openFrom = ramp.performUpToOpenSegment (outs[k], n, time);
+            if (openFrom >= n)
+                continue;
+            int q = numOpen++;
+            for (; q > 0 && from[q - 1] > openFrom; --q)
+            {
+                open[q] = open[q - 1];
+                blocks[q] = blocks[q - 1];
+                value[q] = value[q - 1];
+                start[q] = start[q - 1];
+                from[q] = from[q - 1];
+            }
+            open[q] = &ramp;
+            blocks[q] = outs[k];
+            value[q] = ramp.currentValue;
+            start[q] = ramp.segmentStart;
+            from[q] = openFrom;
+        }
+
+        for (int active = 0; active < numOpen;)
+        {
+            const int64_t spanStart = from[active];
+            while (active < numOpen && from[active] == spanStart)
+                ++active;
+            curveSums (blocks, value, start, active, spanStart, active < numOpen ? from[active] : n);
+        }
+
+        for (int q = 0; q < numOpen; ++q)
+            open[q]->currentValue = value[q];
+    }
+}
+
+void CurveRamp::reportCompletion (const GraphTime& time, GraphEvents* events)
+{
+    if (! completionDue)
+        return;
+    completionDue = false;
+    if (events != nullptr)
+        events->scheduleClockEventWithValue (completionClockId, time.endOfBlockTime(), 0.0);
 }
 
 } // namespace ORV

@@ -37,7 +37,20 @@ public:
 
     void prepare();
     void setSegments (const double* v, size_t length, const GraphTime& time);
+    // One ramp on its own: writes n samples and reports completion through
+    // `events` (may be null) when the last pending segment ends.
     void perform (double* out, int64_t n, const GraphTime& time, GraphEvents* events);
+
+    // Several ramps over the same block, each into its own `outs[k]`, with the
+    // same samples as one perform each. A ramp's sum through its segment is a
+    // chain of dependent additions, one sample after the other; the ramps'
+    // chains are independent, so running them side by side lets their
+    // latencies overlap. Nothing is reported here: each ramp reports its
+    // completion afterwards with reportCompletion, at the place in the block
+    // where its perform would have run, so that its clock keeps its place among
+    // the block's other events.
+    static void performSideBySide (CurveRamp* ramps, double* const* outs, int count, int64_t n, const GraphTime& time);
+    void reportCompletion (const GraphTime& time, GraphEvents* events);
 
     double defaultTime = 0.0;
     double defaultCurve = 0.0;
@@ -53,7 +66,15 @@ public:
     static void segmentShape (double c, double samples, double& gain, double& rate);
 
 private:
+    // performSideBySide's work for one ramp, up to the sum through the segment
+    // still running at the end of the block: returns the sample that segment
+    // starts at (n when none runs to the end), and leaves in out[from, n) the
+    // term each of its samples adds. currentValue and segmentStart are then
+    // the values that sum starts from.
+    int64_t performUpToOpenSegment (double* out, int64_t n, const GraphTime& time);
+
     std::vector<double> segments;   // target, end sample number, gain, rate
+    bool completionDue = false;     // the last segment ended in a side-by-side block
 };
 
 inline constexpr int numCurveRamps = 14;

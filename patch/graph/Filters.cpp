@@ -1,11 +1,41 @@
 #include "patch/graph/Filters.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "patch/graph/GraphTypes.h"
+#include "patch/graph/SettledTail.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ORV
 {
+
+namespace
+{
+// True when every value equals `held` as the filters compare cutoffs: a NaN
+// never does, -0 equals +0. Stops at the first that differs.
+bool allEqualTo (const double* v, int64_t n, double held)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128d h = _mm_set1_pd (held);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128d differ = _mm_or_pd (_mm_cmpneq_pd (_mm_loadu_pd (v + i), h),
+                                          _mm_cmpneq_pd (_mm_loadu_pd (v + i + 2), h));
+        if (_mm_movemask_pd (differ) != 0)
+            return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (! (v[i] == held))
+            return false;
+    return true;
+}
+} // namespace
 
 void OnePoleLowpass::prepare()
 {
@@ -16,14 +46,29 @@ void OnePoleLowpass::prepare()
     recordComplete = false;
 }
 
-void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
+namespace
 {
-    const double e = std::exp ((f * -6.283185307179586) / sampleRate);
+// The exponential's argument for a cutoff, and the coefficient from the
+// exponential's value.
+inline double exponentOf (double f, double sampleRate)
+{
+    return (f * -6.283185307179586) / sampleRate;
+}
+
+inline double coefficientOf (double e)
+{
     double c = 1.0 - e;
     if (c < 0.00001)
         c = 0.00001;
     if (c > 0.99999)
         c = 0.99999;
+    return c;
+}
+} // namespace
+
+void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
+{
+    const double c = coefficientOf (std::exp (exponentOf (f, sampleRate)));
     a = c;
     oneMinusA = 1.0 - c;
     lastCutoff = f;
@@ -47,35 +92,118 @@ void OnePoleLowpass::recordCoefficients (int64_t maxBlockSize)
     recordComplete = false;
 }
 
-// The loops keep the filter's state in locals: the output block is written
-// every sample, and as far as the compiler knows it could be the state itself,
-// which would otherwise be stored and loaded again on every sample.
-void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out, int64_t n, double sampleRate)
+// One filter's pass over a block, sample by sample, with the filter's state in
+// locals: the output block is written every sample, and as far as the compiler
+// knows it could be the state itself, which would otherwise be stored and
+// loaded again on every sample. perform() runs one; performPair() runs two in
+// the same loop, so that each one's recursion waits on its own previous sample
+// while the other's is computed.
+struct OnePoleLowpass::Run
 {
-    if (n <= 0)
-        return;
+    OnePoleLowpass& filter;
+    const double* const x;
+    const double* const cutoff;
+    double* const out;
+    double* const record;
+    const double sampleRate;
+    double y, ca, cb, last;
+    bool update;
+
     // The record is complete when every sample's coefficient is the one its
     // cutoff gives at this rate: the held coefficients are of this rate, or
     // the first sample computes new ones.
-    const bool recording = (int64_t) coefficientRecord.size() >= n;
-    recordComplete = recording && (needsUpdate || coefficientRate == sampleRate || ! (cutoff[0] == lastCutoff));
-    recordCutoff = cutoff;
-    recordLength = n;
-    recordRate = sampleRate;
-    double* const record = recording ? coefficientRecord.data() : nullptr;
+    Run (OnePoleLowpass& f, const double* in, const double* cutoffs, double* output, int64_t n, double rate)
+        : filter (f), x (in), cutoff (cutoffs), out (output),
+          record ((int64_t) f.coefficientRecord.size() >= n ? f.coefficientRecord.data() : nullptr), sampleRate (rate),
+          y (f.y1), ca (f.a), cb (f.oneMinusA), last (f.lastCutoff), update (f.needsUpdate)
+    {
+        f.recordComplete = record != nullptr && (update || f.coefficientRate == rate || ! (cutoffs[0] == last));
+        f.recordCutoff = cutoffs;
+        f.recordLength = n;
+        f.recordRate = rate;
+    }
 
-    double y = y1;
-    double ca = a, cb = oneMinusA, last = lastCutoff;
-    bool update = needsUpdate;
-    for (int64_t i = 0; i < n; ++i)
+    // True when no sample of the block changes the coefficients: none is due
+    // and every cutoff equals the held one (a NaN never does). The block then
+    // runs on the held coefficients without looking at its cutoffs again.
+    bool holdsCoefficients (int64_t n) const
+    {
+        if (update || ! allEqualTo (cutoff, n, last))
+            return false;
+        if (record != nullptr)
+            std::fill (record, record + n, ca);
+        return true;
+    }
+
+    [[gnu::always_inline]] void heldSample (int64_t i)
+    {
+        // A memory that is not finite restarts from silence instead of staying so.
+        y = finiteOrZero (ca * x[i] + cb * y);
+        out[i] = y;
+    }
+
+    // A block whose cutoff changes, as sample() runs it, with the exponents
+    // of a stretch of samples computed first in SIMD lanes (those that are
+    // not needed too): cheaper than one division at a time in the loop.
+    void changing (int64_t n)
+    {
+        constexpr int64_t stretch = 64;
+        double exponents[stretch];
+        bool changed = false;
+        // Locals again: this loop runs outside perform()'s, on the state of a
+        // Run that is not in registers there.
+        double y = this->y, ca = this->ca, cb = this->cb, last = this->last;
+        bool update = this->update;
+        for (int64_t start = 0; start < n; start += stretch)
+        {
+            const int64_t m = std::min (stretch, n - start);
+            const double* const f = cutoff + start;
+            for (int64_t i = 0; i < m; ++i)
+                exponents[i] = exponentOf (f[i], sampleRate);
+            const double* const in = x + start;
+            double* const o = out + start;
+            double* const r = record != nullptr ? record + start : nullptr;
+            for (int64_t i = 0; i < m; ++i)
+            {
+                if (f[i] != last || update)
+                {
+                    ca = coefficientOf (std::exp (exponents[i]));
+                    cb = 1.0 - ca;
+                    last = f[i];
+                    update = false;
+                    changed = true;
+                }
+                if (r != nullptr)
+                    r[i] = ca;
+                // A memory that is not finite restarts from silence instead of staying so.
+                y = finiteOrZero (ca * in[i] + cb * y);
+                o[i] = y;
+            }
+        }
+        this->y = y;
+        this->ca = ca;
+        this->cb = cb;
+        this->last = last;
+        this->update = update;
+        // What updateCoefficients() leaves.
+        if (changed)
+        {
+            filter.a = ca;
+            filter.oneMinusA = cb;
+            filter.lastCutoff = last;
+            filter.coefficientRate = sampleRate;
+        }
+    }
+
+    [[gnu::always_inline]] void sample (int64_t i)
     {
         const double f = cutoff[i];
         if (f != last || update)
         {
-            updateCoefficients (f, sampleRate);
-            ca = a;
-            cb = oneMinusA;
-            last = lastCutoff;
+            filter.updateCoefficients (f, sampleRate);
+            ca = filter.a;
+            cb = filter.oneMinusA;
+            last = filter.lastCutoff;
             update = false;
         }
         if (record != nullptr)
@@ -84,8 +212,79 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
         y = finiteOrZero (ca * x[i] + cb * y);
         out[i] = y;
     }
-    y1 = y;
-    needsUpdate = false;
+
+    void finish()
+    {
+        filter.y1 = y;
+        filter.needsUpdate = false;
+    }
+};
+
+void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out, int64_t n, double sampleRate)
+{
+    if (n <= 0)
+        return;
+    Run run (*this, x, cutoff, out, n, sampleRate);
+    if (run.holdsCoefficients (n))
+        for (int64_t i = 0; i < n; ++i)
+            run.heldSample (i);
+    else
+        run.changing (n);
+    run.finish();
+}
+
+template <bool firstHolds, bool secondHolds>
+void OnePoleLowpass::runPair (Run& first, Run& second, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+    {
+        if constexpr (firstHolds)
+            first.heldSample (i);
+        else
+            first.sample (i);
+        if constexpr (secondHolds)
+            second.heldSample (i);
+        else
+            second.sample (i);
+    }
+}
+
+namespace
+{
+bool overlaps (const double* a, const double* b, int64_t n)
+{
+    return a < b + n && b < a + n;
+}
+} // namespace
+
+void OnePoleLowpass::performPair (OnePoleLowpass& first, const double* x1, const double* cutoff1, double* out1,
+                                  OnePoleLowpass& second, const double* x2, const double* cutoff2, double* out2,
+                                  int64_t n, double sampleRate)
+{
+    if (n <= 0)
+        return;
+    // One after the other where the first's output is an input of the second,
+    // or the second's output one of the first, or both are one filter.
+    if (&first == &second || overlaps (out1, x2, n) || overlaps (out1, cutoff2, n) || overlaps (out2, x1, n)
+        || overlaps (out2, cutoff1, n))
+    {
+        first.perform (x1, cutoff1, out1, n, sampleRate);
+        second.perform (x2, cutoff2, out2, n, sampleRate);
+        return;
+    }
+    Run a (first, x1, cutoff1, out1, n, sampleRate);
+    Run b (second, x2, cutoff2, out2, n, sampleRate);
+    const bool aHolds = a.holdsCoefficients (n), bHolds = b.holdsCoefficients (n);
+    if (aHolds && bHolds)
+        runPair<true, true> (a, b, n);
+    else if (aHolds)
+        runPair<true, false> (a, b, n);
+    else if (bHolds)
+        runPair<false, true> (a, b, n);
+    else
+        runPair<false, false> (a, b, n);
+    a.finish();
+    b.finish();
 }
 
 // The coefficient is a function of the cutoff and the rate alone, and a cutoff
@@ -156,10 +355,24 @@ void FixedOnePoleLowpass::perform (const double* x, double* out, int64_t n, doub
             out[i] = y;
         }
     }
+    // An output equal to the one before it, with the input held to the end
+    // of the block, is the fixed point (SettledTail.h).
+    int64_t inputChanges = i;
     for (; i < n; ++i)
     {
-        y = finiteOrZero (ca * x[i] + cb * y);
-        out[i] = y;
+        const double next = finiteOrZero (ca * x[i] + cb * y);
+        // (The input looked at before this sample's output is written: it may be the input.)
+        if (sameBits (next, y) && i >= inputChanges)
+        {
+            inputChanges = heldUntil (x, i, n);
+            if (inputChanges == n)
+            {
+                std::fill (out + i, out + n, next);
+                break;
+            }
+        }
+        out[i] = next;
+        y = next;
     }
     y1 = y;
     needsUpdate = false;

@@ -13,6 +13,14 @@ public:
     // Set-up when the patch re-prepares: coefficients recomputed at the next sample.
     void prepare();
     void perform (const double* x, const double* cutoff, double* out, int64_t n, double sampleRate);
+    // first.perform (x1, ...) then second.perform (x2, ...), in one loop: the
+    // two recursions are independent, and each waits on its own previous
+    // sample while the other is computed. Where the first's output is an input
+    // of the second (or the second's output one of the first) they run one
+    // after the other instead.
+    static void performPair (OnePoleLowpass& first, const double* x1, const double* cutoff1, double* out1,
+                             OnePoleLowpass& second, const double* x2, const double* cutoff2, double* out2,
+                             int64_t n, double sampleRate);
 
     // A filter whose cutoff signal a second one reads next keeps the
     // coefficient of every sample of its block, so that the second one takes
@@ -33,6 +41,9 @@ public:
     double y1 = 0.0;
 
 protected:
+    struct Run;
+    template <bool firstHolds, bool secondHolds>
+    static void runPair (Run& first, Run& second, int64_t n);
     void updateCoefficients (double f, double sampleRate);
     double step (double x);
 

@@ -1,4 +1,5 @@
 #include "patch/graph/LinearRamp.h"
+#include "patch/graph/RampLanes.h"
 #include "patch/graph/RampSegments.h"
 
 namespace ORV
@@ -122,8 +123,8 @@ void LinearRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEv
         }
     }
 
-    for (; i < n; ++i)
-        out[i] = val;
+    // At rest, most of the time: a fill.
+    rampFill (out + i, val, n - i);
 
     currentValue = val;
 }

@@ -68,8 +68,6 @@ void OscillatorSubpatch::resizeBuffers (int64_t newSize)
     };
     for (auto& s : signals)
         grow (s);
-    for (auto& r : phaseReset)
-        grow (r);
     weight.resize ((int64_t) size);
     grow (zeroBuffer);
     grow (dummyBuffer);
@@ -87,20 +85,58 @@ GraphTime OscillatorSubpatch::timeRecord() const
     return t;
 }
 
-void OscillatorSubpatch::runPartialPhasors (int first, const double* f, double* x, double* odd, double* even, int64_t n)
+template <OscillatorSubpatch::Fundamental fundamental>
+void OscillatorSubpatch::runRecursions (const double* f, double* a, double* odd, double* even, double* s, int64_t n)
 {
-    signalScale (f, oddPartial, x, n);
-    runPhasor (first, x, odd, n);
-    signalScale (f, evenPartial, x, n);
-    runPhasor (first + 1, x, even, n);
+    // The weight's values first; the loop smooths them in place.
+    weight.perform (s, n);
+    if (n <= 0)
+        return;
+
+    // The partials' phasors follow the fundamental's, if there is one.
+    const size_t first = fundamental == Fundamental::none ? 0 : 1;
+    Phasor& fundamentalPhasor = phasors[0];
+    Phasor& oddPhasor = phasors[first];
+    Phasor& evenPhasor = phasors[first + 1];
+    const double fundamentalScale = fundamentalPhasor.phaseIncrementScale;
+    const double oddScale = oddPhasor.phaseIncrementScale;
+    const double evenScale = evenPhasor.phaseIncrementScale;
+    const double factor = config->fundamentalFactor;
+    const double oddFactor = oddPartial, evenFactor = evenPartial;
+    const double k = weightSmoothing;
+
+    double fundamentalPhase = finiteOrZero (fundamentalPhasor.phase);
+    double oddPhase = finiteOrZero (oddPhasor.phase);
+    double evenPhase = finiteOrZero (evenPhasor.phase);
+    double smoothed = smoothedWeight;
+    // One sample of every chain per step: they depend on nothing of each
+    // other, so the processor runs them side by side. The frequencies are
+    // scaled as the separate passes scaled them (the input times the factor,
+    // then times the increment scale).
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const double frequency = f[i];
+        if constexpr (fundamental == Fundamental::input)
+            a[i] = phasorAdvance (fundamentalPhase, frequency * fundamentalScale);
+        if constexpr (fundamental == Fundamental::scaled)
+            a[i] = phasorAdvance (fundamentalPhase, (frequency * factor) * fundamentalScale);
+        odd[i] = phasorAdvance (oddPhase, (frequency * oddFactor) * oddScale);
+        even[i] = phasorAdvance (evenPhase, (frequency * evenFactor) * evenScale);
+        // A weight that is not a number would otherwise stay so for ever.
+        smoothed = finiteOrZero (smoothed + (s[i] - smoothed) * k);
+        s[i] = smoothed;
+    }
+    if constexpr (fundamental != Fundamental::none)
+        fundamentalPhasor.phase = fundamentalPhase;
+    oddPhasor.phase = oddPhase;
+    evenPhasor.phase = evenPhase;
+    smoothedWeight = smoothed;
 }
 
 void OscillatorSubpatch::runPartialOscillators (int first, const double* p, double* odd, double* even, int64_t n)
 {
-    signalAdd (odd, p, odd, n);
-    oscillators[first].perform (odd, odd, nullptr, n);
-    signalAdd (even, p, even, n);
-    oscillators[first + 1].perform (even, even, nullptr, n);
+    oscillators[(size_t) first].performModulated (odd, p, odd, n);
+    oscillators[(size_t) first + 1].performModulated (even, p, even, n);
 }
 
 void OscillatorSubpatch::prepareToProcess (double newRate, int64_t newMaxBlockSize, bool force, double engineTime, GraphEvents* events)
@@ -166,34 +202,6 @@ void OscillatorSubpatch::morphListIn (const double* items, size_t count)
         evenPartial = items[0];
 }
 
-void OscillatorSubpatch::runPhasor (int index, const double* frequency, double* out, int64_t n)
-{
-    // These phasors take no reset: their reset blocks are only cleared.
-    double* reset = phaseReset[(size_t) index].data();
-    Phasor& phasor = phasors[(size_t) index];
-    double phase = phasor.phase;
-    const double scale = phasor.phaseIncrementScale;
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = phasorStep (phase, frequency[i] * scale, -1.0);
-    for (int64_t i = 0; i < n; ++i)
-        reset[i] = -1.0;
-    phasor.phase = phase;
-}
-
-void OscillatorSubpatch::morphWeight (double* s, int64_t n)
-{
-    weight.perform (s, n);
-    double smoothed = smoothedWeight;
-    const double k = weightSmoothing;
-    for (int64_t i = 0; i < n; ++i)
-    {
-        // A weight that is not a number would otherwise stay so for ever.
-        smoothed = finiteOrZero (smoothed + (s[i] - smoothed) * k);
-        s[i] = smoothed;
-    }
-    smoothedWeight = smoothed;
-}
-
 void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, double* const* outputs, int64_t numOut,
                                   int64_t n, double engineTime, GraphEvents* events)
 {
@@ -239,35 +247,27 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
     if (number == 12)
     {
         // partials only
-        runPartialPhasors (0, f, x, b, c, m);
+        runRecursions<Fundamental::none> (f, nullptr, b, c, s, m);
         runPartialOscillators (0, p, b, c, m);
-        morphWeight (s, m);
         signalMix (c, b, s, out[0], m);
     }
     else if (number == 10)
     {
-        runPhasor (0, f, a, m);
-        runPartialPhasors (1, f, x, b, c, m);
+        runRecursions<Fundamental::input> (f, a, b, c, s, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
-        signalAdd (a, y, y, m);
-        oscillators[0].perform (y, y, nullptr, m);
+        oscillators[0].performModulated (a, y, y, m);
         runPartialOscillators (1, p, b, c, m);
-        morphWeight (s, m);
         // outputs last: an output block may be one of the input blocks
         signalMix (c, b, s, out[0], m);
         signalCopy (y, out[1], m);
     }
     else
     {
-        signalScale (f, config->fundamentalFactor, x, m);   // twice the input frequency
-        runPhasor (0, x, a, m);
-        runPartialPhasors (1, f, x, b, c, m);
+        runRecursions<Fundamental::scaled> (f, a, b, c, s, m);   // the fundamental at twice the input frequency
         runPartialOscillators (1, p, b, c, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
-        signalAdd (a, y, y, m);
-        oscillators[0].perform (y, a, nullptr, m);   // the fundamental oscillator
+        oscillators[0].performModulated (a, y, a, m);   // the fundamental oscillator
         scopes[0].perform (a, zeroBuffer.data(), m, t, events);
-        morphWeight (s, m);
         signalMix (c, b, s, x, m);                     // the morphed partials
         signalMix (a, x, g, y, m);
         scopes[1].perform (y, zeroBuffer.data(), m, t, events);

@@ -101,17 +101,20 @@ public:
 
 private:
     void resizeBuffers (int64_t newSize);
-    void runPhasor (int index, const double* frequency, double* out, int64_t n);
-    void morphWeight (double* s, int64_t n);
-    // The odd and the even partial's phasors (from `first` on) at the frequency f; x is scratch.
-    void runPartialPhasors (int first, const double* f, double* x, double* odd, double* even, int64_t n);
+    // Where the fundamental's phasor takes its frequency from: none (subpatcher
+    // 12), the input (10), the input times the row's factor (11).
+    enum class Fundamental { none, input, scaled };
+    // The serial recursions in one loop: the fundamental's phasor into a, the
+    // odd and the even partial's phasors at the frequency f times the partial
+    // numbers, and the morph weight, read and smoothed in s.
+    template <Fundamental fundamental>
+    void runRecursions (const double* f, double* a, double* odd, double* even, double* s, int64_t n);
     // The odd and the even partial's oscillators (from `first` on), each phase-modulated by p, in place.
     void runPartialOscillators (int first, const double* p, double* odd, double* even, int64_t n);
     GraphTime timeRecord() const;
 
     const OscillatorSubpatchRow* config;
     std::vector<std::vector<double>> signals;
-    std::array<std::vector<double>, 3> phaseReset {};
     std::vector<double> zeroBuffer;
     std::vector<double> dummyBuffer;
 };

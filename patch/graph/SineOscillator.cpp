@@ -1,9 +1,108 @@
-#include "patch/graph/SineOscillator.h"
+// The table read runs in SIMD lanes, compiled once per width (Highway's
+// foreach_target re-includes this file) and chosen at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "patch/graph/SineOscillator.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
 
 #include <cmath>
+#include <cstdint>
 
+#include "patch/graph/SineOscillator.h"
+
+HWY_BEFORE_NAMESPACE();
 namespace ORV
 {
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// sineTableRead() of phase[i] (+ modulation[i]) for every sample. The 32-bit
+// phase is kept as a whole number in a double: the truncation, the wrap
+// modulo 2^32, the split into index and fraction are all exact there, so the
+// lanes get the integers the scalar conversions give (at every width, without
+// the 64-bit integer conversions older widths lack), then the same
+// interpolation in the same order.
+void SineReadLanes (const double* sinus, uint32_t accumulator, const double* phase, const double* modulation,
+                    double* out, double* phaseOut, int64_t n)
+{
+    const hn::ScalableTag<double> d;
+    const hn::RebindToSigned<decltype (d)> di;
+    const int64_t width = (int64_t) hn::Lanes (d);
+
+    const auto two32 = hn::Set (d, 4294967296.0);
+    const auto inverseTwo32 = hn::Set (d, 1.0 / 4294967296.0);
+    const auto lowest = hn::Set (d, -9223372036854775808.0);
+    const auto beyond = hn::Set (d, 9223372036854775808.0);
+    const auto start = hn::Set (d, (double) accumulator);
+    const auto two18 = hn::Set (d, 262144.0);
+    const auto inverseTwo18 = hn::Set (d, 1.0 / 262144.0);
+    const auto fractionScale = hn::Set (d, SineOscillator::fractionScale);
+    const auto phaseScale = hn::Set (d, SineOscillator::phaseScale);
+    // Adding 2^52 puts a whole number below 2^52 into the low mantissa bits.
+    const auto two52 = hn::Set (d, 4503599627370496.0);
+    const auto two52Bits = hn::BitCast (di, two52);
+
+    // A chunk at a time: its entries and fractions first, in lanes, then the
+    // table reads one sample at a time. Gathers were slower than that, and so
+    // were reads straight after each vector's store (the loads wait for it).
+    constexpr int64_t chunk = 64;
+    HWY_ALIGN int64_t entries[chunk];
+    HWY_ALIGN double fractions[chunk];
+    for (int64_t begin = 0; begin < n; begin += chunk)
+    {
+        const int64_t length = n - begin < chunk ? n - begin : chunk;
+        int64_t k = 0;
+        for (; k + width <= length; k += width)
+        {
+            const int64_t i = begin + k;
+            auto x = hn::LoadU (d, phase + i);
+            if (modulation != nullptr)
+                x = hn::Add (x, hn::LoadU (d, modulation + i));
+            const auto product = hn::Mul (x, two32);
+            // NaN and anything outside a signed 64-bit integer read as offset 0.
+            const auto inRange = hn::And (hn::Ge (product, lowest), hn::Lt (product, beyond));
+            const auto whole = hn::Trunc (product);
+            // The low 32 bits of the two's complement integer: whole - floor (whole / 2^32) * 2^32.
+            const auto wrapped = hn::Sub (whole, hn::Mul (hn::Floor (hn::Mul (whole, inverseTwo32)), two32));
+            auto p = hn::Add (hn::IfThenElseZero (inRange, wrapped), start);
+            p = hn::IfThenElse (hn::Ge (p, two32), hn::Sub (p, two32), p);
+
+            const auto index = hn::Floor (hn::Mul (p, inverseTwo18));   // p >> 18
+            hn::Store (hn::Sub (hn::BitCast (di, hn::Add (index, two52)), two52Bits), di, entries + k);
+            hn::Store (hn::Mul (hn::Sub (p, hn::Mul (index, two18)), fractionScale), d, fractions + k);   // (p & 0x3FFFF) * scale
+            if (phaseOut != nullptr)
+                hn::StoreU (hn::Mul (p, phaseScale), d, phaseOut + i);
+        }
+        for (; k < length; ++k)
+        {
+            const int64_t i = begin + k;
+            const double x = modulation != nullptr ? phase[i] + modulation[i] : phase[i];
+            const uint32_t p = accumulator + sinePhaseOffset (x);
+            entries[k] = (int64_t) (p >> 18);
+            fractions[k] = (double) (p & 0x3FFFFu) * SineOscillator::fractionScale;
+            if (phaseOut != nullptr)
+                phaseOut[i] = (double) p * SineOscillator::phaseScale;
+        }
+        double* const o = out + begin;
+        for (k = 0; k < length; ++k)
+        {
+            const double y0 = sinus[entries[k]];
+            const double y1 = sinus[(entries[k] + 1) & sineTableMask];
+            o[k] = (y1 - y0) * fractions[k] + y0;
+        }
+    }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace ORV
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace ORV
+{
+HWY_EXPORT (SineReadLanes);
 
 void fillDefaultSinus (double* table, size_t n)
 {
@@ -21,21 +120,7 @@ void SineOscillator::prepare (double sampleRate)
     samplePeriod = 1.0 / sampleRate;
 }
 
-namespace
-{
-inline uint32_t phaseOffset (double x)
-{
-    if (x == 0.0)
-        return 0;
-    const double product = x * 4294967296.0;
-    // NaN and anything outside a signed 64-bit integer read as offset 0.
-    if (! (product >= -9223372036854775808.0 && product < 9223372036854775808.0))
-        return 0;
-    return (uint32_t) (uint64_t) (int64_t) product;
-}
-} // namespace
-
-void SineOscillator::perform (const double* phaseIn, double* out, double* phaseOut, int64_t n)
+void SineOscillator::read (const double* phaseIn, const double* modulation, double* out, double* phaseOut, int64_t n)
 {
     // Members read once: the blocks written below could be them, as far as
     // the compiler knows. The frequency is 0 in every instance: the
@@ -46,24 +131,25 @@ void SineOscillator::perform (const double* phaseIn, double* out, double* phaseO
     {
         for (int64_t i = 0; i < n; ++i)
         {
-            const uint32_t p = accumulator + phaseOffset (phaseIn[i]);
+            const double x = modulation != nullptr ? phaseIn[i] + modulation[i] : phaseIn[i];
+            const uint32_t p = accumulator + sinePhaseOffset (x);
             out[i] = 0.0;
             if (phaseOut != nullptr)
                 phaseOut[i] = (double) p * phaseScale;
         }
         return;
     }
-    for (int64_t i = 0; i < n; ++i)
-    {
-        const uint32_t p = accumulator + phaseOffset (phaseIn[i]);
-        const uint32_t idx = p >> 18;
-        const double frac = (double) (p & 0x3FFFFu) * fractionScale;
-        const double y0 = sinus[idx & sineTableMask];
-        const double y1 = sinus[(idx + 1) & sineTableMask];
-        out[i] = (y1 - y0) * frac + y0;
-        if (phaseOut != nullptr)
-            phaseOut[i] = (double) p * phaseScale;
-    }
+    HWY_DYNAMIC_DISPATCH (SineReadLanes) (sinus, accumulator, phaseIn, modulation, out, phaseOut, n);
+}
+
+void SineOscillator::perform (const double* phaseIn, double* out, double* phaseOut, int64_t n)
+{
+    read (phaseIn, nullptr, out, phaseOut, n);
+}
+
+void SineOscillator::performModulated (const double* phaseIn, const double* modulation, double* out, int64_t n)
+{
+    read (phaseIn, modulation, out, nullptr, n);
 }
 
 void Mtof::perform (const double* noteIn, double* out, int64_t n)
@@ -83,3 +169,4 @@ void Mtof::perform (const double* noteIn, double* out, int64_t n)
 }
 
 } // namespace ORV
+#endif

@@ -1,6 +1,9 @@
 #include "patch/graph/SlideAndPhasor.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "patch/graph/SettledTail.h"
 
 namespace ORV
 {
@@ -47,16 +50,32 @@ struct CoefficientCache
     }
 };
 
-template <typename Target>
-inline double runSlide (double value, Target target, const double* up, const double* down, double* out, int64_t n)
+// A value equal to the one before it, with the target and both times held to
+// the end of the block, is the fixed point (SettledTail.h). `heldTarget` gives
+// the first sample after `at` whose target differs from that at `at`.
+template <typename Target, typename HeldTarget>
+inline double runSlide (double value, Target target, HeldTarget heldTarget, const double* up, const double* down,
+                        double* out, int64_t n)
 {
     if (n <= 0)
         return value;
     CoefficientCache rise (up[0]), fall (down[0]);
+    int64_t inputsChange = 0;
     for (int64_t i = 0; i < n; ++i)
     {
-        value = slideStep (value, target (i), rise (up[i]), fall (down[i]));
-        out[i] = value;
+        const double next = slideStep (value, target (i), rise (up[i]), fall (down[i]));
+        // (Inputs looked at before this sample's output is written: it may be one of them.)
+        if (sameBits (next, value) && i >= inputsChange)
+        {
+            inputsChange = std::min ({ heldTarget (i), heldUntil (up, i, n), heldUntil (down, i, n) });
+            if (inputsChange == n)
+            {
+                std::fill (out + i, out + n, next);
+                return next;
+            }
+        }
+        out[i] = next;
+        value = next;
     }
     return value;
 }
@@ -70,12 +89,15 @@ double Slide::step (double x, double up, double down)
 
 void Slide::perform (const double* target, const double* up, const double* down, double* out, int64_t n)
 {
-    slideValue = runSlide (slideValue, [target] (int64_t i) { return target[i]; }, up, down, out, n);
+    slideValue = runSlide (
+        slideValue, [target] (int64_t i) { return target[i]; }, [target, n] (int64_t at) { return heldUntil (target, at, n); },
+        up, down, out, n);
 }
 
 void Slide::perform (double target, const double* up, const double* down, double* out, int64_t n)
 {
-    slideValue = runSlide (slideValue, [target] (int64_t) { return target; }, up, down, out, n);
+    slideValue = runSlide (
+        slideValue, [target] (int64_t) { return target; }, [n] (int64_t) { return n; }, up, down, out, n);
 }
 
 void Phasor::prepare (double sampleRate)
@@ -91,7 +113,11 @@ double Phasor::tick (double frequency, double reset)
 
 void Phasor::perform (const double* frequency, double* reset, double* out, int64_t n)
 {
-    double ph = phase;
+    if (n <= 0)
+        return;
+    // Only a reset can make the phase not finite between two samples: the
+    // test runs once before the loop and after each reset, not every sample.
+    double ph = finiteOrZero (phase);
     const double scale = phaseIncrementScale;
     if (reset != nullptr)
     {
@@ -99,14 +125,16 @@ void Phasor::perform (const double* frequency, double* reset, double* out, int64
         {
             const double r = reset[i];
             const double step = frequency[i] * scale;
-            out[i] = phasorStep (ph, step, r);
+            if (r >= 0.0)
+                ph = finiteOrZero (r);
+            out[i] = phasorAdvance (ph, step);
             reset[i] = -1.0;
         }
     }
     else
     {
         for (int64_t i = 0; i < n; ++i)
-            out[i] = phasorStep (ph, frequency[i] * scale, -1.0);
+            out[i] = phasorAdvance (ph, frequency[i] * scale);
     }
     phase = ph;
 }

@@ -40,25 +40,31 @@ public:
     bool initialised = false;
 };
 
-// One phasor sample on a phase held by the caller (a local in a loop): a
-// reset r >= 0 jumps to r; returns the phase before the advance by `step`
-// (the frequency times the increment scale).
-inline double phasorStep (double& phase, double step, double reset)
+// One phasor sample without a reset, on a finite phase held by the caller (a
+// local in a loop): returns the phase, folded once into [0, 1], and advances
+// it by `step` (the frequency times the increment scale). The phase it leaves
+// is finite again, so a loop makes it finite once, before its first sample.
+inline double phasorAdvance (double& phase, double step)
 {
-    if (reset >= 0.0)
-        phase = reset;
-    phase = finiteOrZero (phase);
-
     double out = phase;
     if (out < 0.0)
         out = out + 1.0;
     if (out > 1.0)
         out = out - 1.0;
 
-    phase = out + step;
     // A frequency that is not a finite number restarts the phase from 0.
-    phase = finiteOrZero (phase);
+    phase = finiteOrZero (out + step);
     return out;
+}
+
+// One phasor sample on any phase: a reset r >= 0 jumps to r; returns the
+// phase before the advance by `step`.
+inline double phasorStep (double& phase, double step, double reset)
+{
+    if (reset >= 0.0)
+        phase = reset;
+    phase = finiteOrZero (phase);
+    return phasorAdvance (phase, step);
 }
 
 struct SlideRow

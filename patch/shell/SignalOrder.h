@@ -25,8 +25,8 @@ inline constexpr int numSignalPoolBuffers = 124;
 
 // Every block buffer the preparation sizes: the pool, four phase-reset blocks,
 // seven block stores, 33 message-to-signal blocks, the two transport signals,
-// the zero block and the dummy block.
-inline constexpr int numPreparedBlockBuffers = 172;
+// the zero block, the dummy block and the 14 curve ramps' blocks.
+inline constexpr int numPreparedBlockBuffers = 186;
 
 // A rate or block size the graph cannot run at: preparing with it changes nothing.
 inline bool isUsablePreparation (double sampleRate, std::int64_t maxBlockSize) noexcept

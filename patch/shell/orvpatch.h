@@ -534,6 +534,9 @@ public:
     // The signal pool, and the block a store's writer cleans its input into.
     std::array<SignalBlock, numSignalPoolBuffers> signalPool {};
     SignalBlock storeScratch;
+    // The curve ramps' outputs: all fourteen are computed together before the
+    // first of their steps, so each keeps a block of its own until its last reader.
+    std::array<SignalBlock, numCurveRamps> curveRampBlocks {};
     // Whether each object with a rate-dependent set-up has had it (set-up order).
     std::array<bool, numSignalGraphSetups> objectSetupDone {};
 

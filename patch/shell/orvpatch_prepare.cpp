@@ -134,6 +134,8 @@ void orvpatch::resizeBlockBuffers (std::int64_t newSize)
     resizeRaw (zeroBuffer);
     resizeRaw (dummyBuffer);
     storeScratch.resize (oldSize, newSize);
+    for (SignalBlock& block : curveRampBlocks)
+        block.resize (oldSize, newSize);
     // The one-poles whose cutoff signal the next one-pole in the order reads too.
     for (int leader : { 1, 3, 17 })
         onePoleLowpass (leader).recordCoefficients (newSize);

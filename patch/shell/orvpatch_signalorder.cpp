@@ -4,7 +4,9 @@
 // The signal order reads top to bottom, one line per step. Each step's output
 // carries the name of its step (sig001 .. sig477); steps that only observe a
 // signal produce none. A signal lives in a pool buffer from its step to the
-// last step that reads it, and no step writes over a block it also reads.
+// last step that reads it, and no step writes over a block it also reads. The
+// curve ramps are computed together before the first of their steps, so each
+// has a block of its own, which no step writes.
 // Control values reach the graph only between blocks (ramps, message-to-signal
 // readers, phase resets, the scalar inlets), so nothing here changes while the
 // steps run. Six of the seven block stores are read before they are written
@@ -108,6 +110,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     double* pool[numSignalPoolBuffers];
     for (int i = 0; i < numSignalPoolBuffers; ++i)
         pool[i] = signalPool[static_cast<std::size_t> (i)].data();
+    double* rampOut[numCurveRamps];
+    for (int i = 0; i < numCurveRamps; ++i)
+        rampOut[i] = curveRampBlocks[static_cast<std::size_t> (i)].data();
 
     // The top-level oscillators read the shared cosine table, once it holds a whole cycle.
     const double* sinus = sineViews[0] && sineViews[0]->getData() != nullptr && sineViews[0]->getSize() >= sineTableSize
@@ -232,18 +237,21 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 114 */ double* const sig114 = pool[74]; messageToSignal (30).perform (sig114, n);
 
     // Stage 2: envelopes, pitch and modulation.
-    /* 115 */ double* const sig115 = pool[75]; curveRamp (1).perform (sig115, n, t, ev);
+    // The fourteen curve ramps run here side by side, each into its own block;
+    // each ramp's step below names that block and reports the ramp's completion.
+    CurveRamp::performSideBySide (curveRamps.data(), rampOut, numCurveRamps, n, t);
+    /* 115 */ double* const sig115 = rampOut[0]; curveRamp (1).reportCompletion (t, ev);
     /* 116 */ double* const sig116 = pool[76]; signalZeroNonFinite (sig115, sig116, n);
     /* 117 */ double* const sig117 = pool[75]; signalClipUnit (sig116, sig117, n);
     /* 118 */ double* const sig118 = pool[76]; delayLine (4).perform (sig054, sig117, sig118, n);
-    /* 119 */ double* const sig119 = pool[35]; curveRamp (2).perform (sig119, n, t, ev);
+    /* 119 */ double* const sig119 = rampOut[1]; curveRamp (2).reportCompletion (t, ev);
     /* 120 */ double* const sig120 = pool[77]; signalZeroNonFinite (sig119, sig120, n);
     /* 121 */ double* const sig121 = pool[35]; signalScale (sig120, signalScaleFactor_121, sig121, n);
     /* 122 */ double* const sig122 = pool[78]; signalOperator_09 (sig121, sig122, n);
     /* 123 */ double* const sig123 = pool[35]; fixedOnePoleLowpass (1).perform (sig122, sig123, n, sr);
     /* 124 */ scopeMonitor (2).perform (sig120, zero, n, t, ev);
     /* 125 */ double* const sig125 = pool[77]; messageToSignal (31).perform (sig125, n);
-    /* 126 */ double* const sig126 = pool[78]; curveRamp (3).perform (sig126, n, t, ev);
+    /* 126 */ double* const sig126 = rampOut[2]; curveRamp (3).reportCompletion (t, ev);
     /* 127 */ double* const sig127 = pool[79]; signalZeroNonFinite (sig126, sig127, n);
     /* 128 */ double* const sig128 = pool[78]; signalClipUnit (sig127, sig128, n);
     /* 129 */ scopeMonitor (3).perform (sig128, zero, n, t, ev);
@@ -256,10 +264,10 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 136 */ double* const sig136 = pool[15]; signalOperator_12 (sig135, sig136, n);
     /* 137 */ double* const sig137 = pool[17]; signalOperator_05 (sig136, sig137, n);
     /* 138 */ double* const sig138 = pool[79]; signalOperator_06 (sig137, sig138, n);
-    /* 139 */ double* const sig139 = pool[17]; curveRamp (4).perform (sig139, n, t, ev);
+    /* 139 */ double* const sig139 = rampOut[3]; curveRamp (4).reportCompletion (t, ev);
     /* 140 */ double* const sig140 = pool[80]; signalZeroNonFinite (sig139, sig140, n);
     /* 141 */ scopeMonitor (4).perform (sig140, zero, n, t, ev);
-    /* 142 */ double* const sig142 = pool[17]; curveRamp (5).perform (sig142, n, t, ev);
+    /* 142 */ double* const sig142 = rampOut[4]; curveRamp (5).reportCompletion (t, ev);
     /* 143 */ double* const sig143 = pool[81]; signalZeroNonFinite (sig142, sig143, n);
     /* 144 */ double* const sig144 = pool[17]; signalMultiply (sig143, sig003, sig144, n);
     /* 145 */ double* const sig145 = pool[82]; signalMultiply (sig144, sig083, sig145, n);
@@ -282,7 +290,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 162 */ double* const sig162 = pool[86]; mtof (1).perform (sig161, sig162, n);
     /* 163 */ double* const sig163 = pool[87]; signalOperator_14 (sig162, sr, sig163, n);
     /* 164 */ double* const sig164 = pool[88]; signalMultiply (sig162, sig064, sig164, n);
-    /* 165 */ double* const sig165 = pool[41]; curveRamp (6).perform (sig165, n, t, ev);
+    /* 165 */ double* const sig165 = rampOut[5]; curveRamp (6).reportCompletion (t, ev);
     /* 166 */ double* const sig166 = pool[89]; signalZeroNonFinite (sig165, sig166, n);
     /* 167 */ double* const sig167 = pool[41]; fixedOnePoleLowpass (3).perform (sig166, sig167, n, sr);
     /* 168 */ double* const sig168 = pool[89]; signalClipUnit (sig167, sig168, n);
@@ -290,7 +298,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 170 */ double* const sig170 = pool[41]; signalAdd (sig128, sig168, sig170, n);
     /* 171 */ double* const sig171 = pool[90]; signalOperator_15 (sig170, sig171, n);
     /* 172 */ scopeMonitor (7).perform (sig171, zero, n, t, ev);
-    /* 173 */ double* const sig173 = pool[41]; curveRamp (7).perform (sig173, n, t, ev);
+    /* 173 */ double* const sig173 = rampOut[6]; curveRamp (7).reportCompletion (t, ev);
     /* 174 */ double* const sig174 = pool[91]; signalScale (sig173, modWheelGainC, sig174, n);
     /* 175 */ double* const sig175 = pool[41]; signalZeroNonFinite (sig174, sig175, n);
     /* 176 */ double* const sig176 = pool[91]; signalClipUnit (sig175, sig176, n);
@@ -305,7 +313,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 185 */ double* const sig185 = pool[92]; signalMix (sig096, sig100, sig177, sig185, n);
     /* 186 */ numberMonitor (5).perform (sig185, dummy, n, t, ev);
     /* 187 */ double* const sig187 = pool[59]; signalMix (sig109, sig108, sig177, sig187, n);
-    /* 188 */ double* const sig188 = pool[64]; curveRamp (8).perform (sig188, n, t, ev);
+    /* 188 */ double* const sig188 = rampOut[7]; curveRamp (8).reportCompletion (t, ev);
     /* 189 */ double* const sig189 = pool[68]; signalZeroNonFinite (sig188, sig189, n);
     /* 190 */ double* const sig190 = pool[64]; signalScale (sig189, modWheelGainD, sig190, n);
     /* 191 */ double* const sig191 = pool[68]; signalClipUnit (sig190, sig191, n);
@@ -327,7 +335,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 207 */ double* const sig207 = pool[83]; signalScale (sig205, modWheelGain, sig207, n);
     /* 208 */ double* const sig208 = pool[94]; signalScale (sig207, signalScaleFactor_208, sig208, n);
     /* 209 */ double* const sig209 = pool[95]; signalScale (sig207, signalScaleFactor_209, sig209, n);
-    /* 210 */ double* const sig210 = pool[83]; curveRamp (9).perform (sig210, n, t, ev);
+    /* 210 */ double* const sig210 = rampOut[8]; curveRamp (9).reportCompletion (t, ev);
     /* 211 */ numberMonitor (6).perform (sig210, dummy, n, t, ev);
     /* 212 */ double* const sig212 = pool[96]; signalZeroNonFinite (sig210, sig212, n);
     /* 213 */ scopeMonitor (9).perform (sig212, zero, n, t, ev);
@@ -349,12 +357,12 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 229 */ double* const sig229 = pool[18]; signalMultiply (sig223, sig086, sig229, n);
     /* 230 */ double* const sig230 = pool[52]; signalMultiply (sig187, sig223, sig230, n);
     /* 231 */ double* const sig231 = pool[17]; signalOperator_20 (sig230, sig231, n);
-    /* 232 */ double* const sig232 = pool[52]; curveRamp (10).perform (sig232, n, t, ev);
+    /* 232 */ double* const sig232 = rampOut[9]; curveRamp (10).reportCompletion (t, ev);
     /* 233 */ double* const sig233 = pool[53]; signalZeroNonFinite (sig232, sig233, n);
     /* 234 */ scopeMonitor (10).perform (sig233, zero, n, t, ev);
     /* 235 */ double* const sig235 = pool[52]; signalMix (sig088, sig092, sig233, sig235, n);
     /* 236 */ double* const sig236 = pool[42]; numberMonitor (9).perform (sig235, sig236, n, t, ev);
-    /* 237 */ double* const sig237 = pool[52]; curveRamp (11).perform (sig237, n, t, ev);
+    /* 237 */ double* const sig237 = rampOut[10]; curveRamp (11).reportCompletion (t, ev);
     /* 238 */ double* const sig238 = pool[55]; signalZeroNonFinite (sig237, sig238, n);
     /* 239 */ double* const sig239 = pool[52]; signalClipUnit (sig238, sig239, n);
     /* 240 */ scopeMonitor (11).perform (sig239, zero, n, t, ev);
@@ -363,7 +371,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 243 */ double* const sig243 = pool[24]; signalMix (sig110, sig114, sig239, sig243, n);
     /* 244 */ double* const sig244 = pool[52]; signalMultiply (sig243, sig162, sig244, n);
     /* 245 */ double* const sig245 = pool[24]; signalOperator_22 (sig244, sig245, n);
-    /* 246 */ double* const sig246 = pool[52]; curveRamp (12).perform (sig246, n, t, ev);
+    /* 246 */ double* const sig246 = rampOut[11]; curveRamp (12).reportCompletion (t, ev);
     /* 247 */ double* const sig247 = pool[55]; signalZeroNonFinite (sig246, sig247, n);
     /* 248 */ double* const sig248 = pool[52]; signalMultiply (sig247, sig003, sig248, n);
     /* 249 */ double* const sig249 = pool[55]; signalOperator_23 (sig248, sig249, n);
@@ -380,7 +388,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 260 */ double* const sig260 = pool[66]; signalMultiply (sig259, sig003, sig260, n);
     /* 261 */ double* const sig261 = pool[70]; signalScale (sig260, pitchGain, sig261, n);
     /* 262 */ double* const sig262 = pool[66]; slide (6).perform (sig261, sig044, sig046, sig262, n);
-    /* 263 */ double* const sig263 = pool[30]; curveRamp (13).perform (sig263, n, t, ev);
+    /* 263 */ double* const sig263 = rampOut[12]; curveRamp (13).reportCompletion (t, ev);
     /* 264 */ double* const sig264 = pool[31]; signalZeroNonFinite (sig263, sig264, n);
     /* 265 */ scopeMonitor (15).perform (sig264, zero, n, t, ev);
     /* 266 */ double* const sig266 = pool[30]; signalMix (sig140, sig264, sig168, sig266, n);
@@ -390,7 +398,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 270 */ double* const sig270 = pool[30]; signalOperator_27 (sig269, sig270, n);
     /* 271 */ double* const sig271 = pool[66]; signalOperator_28 (sig270, sig271, n);
     /* 272 */ double* const sig272 = pool[70]; delayLine (7).perform (sig093, sig264, sig272, n);
-    /* 273 */ double* const sig273 = pool[58]; curveRamp (14).perform (sig273, n, t, ev);
+    /* 273 */ double* const sig273 = rampOut[13]; curveRamp (14).reportCompletion (t, ev);
     /* 274 */ double* const sig274 = pool[74]; signalOperator_29 (sig273, sig274, n);
     /* 275 */ double* const sig275 = pool[80]; signalMultiply (sig273, sig274, sig275, n);
     /* 276 */ double* const sig276 = pool[58]; signalZeroNonFinite (sig275, sig276, n);
@@ -463,8 +471,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 339 */ double* const sig339 = pool[0]; signalMultiply (sig338, sig014, sig339, n);
     /* 340 */ double* const sig340 = pool[6]; signalOperator_05 (sig339, sig340, n);
     /* 341 */ double* const sig341 = pool[0]; signalMultiply (sig340, sig016, sig341, n);
-    /* 342 */ double* const sig342 = pool[6]; onePoleLowpass (8).perform (sig341, sig019, sig342, n, sr);
-    /* 343 */ double* const sig343 = pool[7]; onePoleLowpass (9).perform (sig341, sig032, sig343, n, sr);
+    // 342 and 343 filter sig341 in one loop: 342's line runs both.
+    /* 342 */ double* const sig342 = pool[6]; OnePoleLowpass::performPair (onePoleLowpass (8), sig341, sig019, sig342, onePoleLowpass (9), sig341, sig032, pool[7], n, sr);
+    /* 343 */ double* const sig343 = pool[7];
     /* 344 */ double* const sig344 = pool[0]; signalMix (sig342, sig343, sig168, sig344, n);
     /* 345 */ double* const sig345 = pool[6]; signalMultiply (sig344, sig250, sig345, n);
     /* 346 */ double* const sig346 = pool[0]; blockStore (4).read (sig346, n); // signalStore_06
@@ -480,8 +489,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 356 */ double* const sig356 = pool[11]; signalMultiply (sig355, sig014, sig356, n);
     /* 357 */ double* const sig357 = pool[8]; signalOperator_05 (sig356, sig357, n);
     /* 358 */ double* const sig358 = pool[11]; signalMultiply (sig357, sig016, sig358, n);
-    /* 359 */ double* const sig359 = pool[8]; onePoleLowpass (11).perform (sig358, sig018, sig359, n, sr);
-    /* 360 */ double* const sig360 = pool[9]; onePoleLowpass (12).perform (sig358, sig036, sig360, n, sr);
+    // 359 and 360 filter sig358 in one loop: 359's line runs both.
+    /* 359 */ double* const sig359 = pool[8]; OnePoleLowpass::performPair (onePoleLowpass (11), sig358, sig018, sig359, onePoleLowpass (12), sig358, sig036, pool[9], n, sr);
+    /* 360 */ double* const sig360 = pool[9];
     /* 361 */ double* const sig361 = pool[10]; signalMix (sig359, sig360, sig256, sig361, n);
     /* 362 */ double* const sig362 = pool[8]; signalMultiply (sig361, sig279, sig362, n);
     /* 363 */ double* const sig363 = pool[9]; blockStore (6).read (sig363, n); // signalStore_08
@@ -505,7 +515,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 381 */ double* const sig381 = pool[7]; signalOperator_25 (sig330, sig380, sig370, sig381, n);
     /* 382 */ double* const sig382 = pool[1]; signalOperator_05 (sig381, sig382, n);
     /* 383 */ double* const sig383 = pool[7]; signalOperator_35 (sig382, sig383, n);
-    /* 384 */ double* const sig384 = pool[1]; onePoleLowpass (15).perform (sig383, sig024, sig384, n, sr);
+    // 384 is filtered in one loop with 396, by 396's line: no step in between
+    // reads sig384, or writes its block or those of its inputs.
+    /* 384 */ double* const sig384 = pool[1];
     /* 385 */ double* const sig385 = pool[14]; signalAdd (sig383, sig362, sig385, n);
 
     // Stage 5: delay lines.
@@ -519,7 +531,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 393 */ double* const sig393 = pool[3]; signalOperator_25 (sig369, sig331, sig380, sig393, n);
     /* 394 */ double* const sig394 = pool[8]; signalOperator_05 (sig393, sig394, n);
     /* 395 */ double* const sig395 = pool[3]; signalOperator_35 (sig394, sig395, n);
-    /* 396 */ double* const sig396 = pool[8]; onePoleLowpass (16).perform (sig395, sig024, sig396, n, sr);
+    /* 396 */ double* const sig396 = pool[8]; OnePoleLowpass::performPair (onePoleLowpass (15), sig383, sig024, sig384, onePoleLowpass (16), sig395, sig024, sig396, n, sr);
     /* 397 */ double* const sig397 = pool[10]; signalAdd (sig395, sig345, sig397, n);
     /* 398 */ double* const sig398 = pool[6]; delayLine (6).perform (sig309, sig397, sig398, n);
     /* 399 */ double* const sig399 = pool[5]; delayLine (5).perform (sig163, sig397, sig399, n);

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using namespace ORV;
@@ -248,4 +253,109 @@ TEST (OscillatorSubpatch, CurrentTimeBecomesASampleOffset)
         EXPECT_EQ (rig.sub.sampleOffset, c.offset) << c.time;
         EXPECT_EQ (rig.sub.currentTime, c.time);
     }
+}
+
+namespace
+{
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// One subpatcher sample by sample, from the families' single steps in the
+// order its separate passes take them: the reference for its one loop over
+// the phasors and the weight.
+struct OneAtATime
+{
+    const OscillatorSubpatchRow& row;
+    const double* table;
+    double even, odd, weight;
+    std::array<Phasor, 3> phasors {};
+    double smoothed = 0.0;
+
+    OneAtATime (const OscillatorSubpatchRow& r, const double* t, double e, double o, double w)
+        : row (r), table (t), even (e), odd (o), weight (w)
+    {
+        for (auto& p : phasors)
+            p.prepare (rate);
+    }
+
+    double sine (double phase) const { return sineTableRead (table, sinePhaseOffset (phase)); }
+
+    // Outputs 1 and 2 (2 only for subpatcher 10).
+    std::pair<double, double> sample (double f, double p, double g)
+    {
+        const size_t first = row.number == 12 ? 0 : 1;
+        double a = 0.0;
+        if (row.number == 10)
+            a = phasors[0].tick (f, -1.0);
+        if (row.number == 11)
+            a = phasors[0].tick (f * row.fundamentalFactor, -1.0);
+        const double b = sine (phasors[first].tick (f * odd, -1.0) + p);
+        const double c = sine (phasors[first + 1].tick (f * even, -1.0) + p);
+        smoothed = finiteOrZero (smoothed + (weight - smoothed) * OscillatorSubpatch::weightSmoothing);
+        const double partials = c + (b - c) * smoothed;
+        const double fundamental = sine (a + p * row.fundamentalPhaseModulation);
+        if (row.number == 10)
+            return { partials, fundamental };
+        if (row.number == 11)
+            return { fundamental + (partials - fundamental) * g, 0.0 };
+        return { partials, 0.0 };
+    }
+};
+} // namespace
+
+// Frequencies, phase modulations and morph lists that are not numbers,
+// infinite, huge, negative or signed zeros, through blocks of awkward lengths:
+// every output sample and the phases left behind as one sample at a time
+// gives them, bit for bit.
+TEST (OscillatorSubpatch, OneLoopGivesTheBitsOfOneSampleAtATime)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double frequencies[] = { 440.0, -0.0, nan, 1.0e300, -3000.0, inf, 23999.5, -inf, 0.1, 1.0e-310, 96000.0, -1.0e300 };
+    const double modulations[] = { 0.0, 0.3, -0.0, -2.75, nan, 1.0e12, inf, 0.49999, -inf, 7.0 };
+    const double crossfades[] = { 1.0, 0.0, 0.5, nan, -2.0, inf };
+    struct Morph { double even, odd, weight; };
+    const Morph morphs[] = {
+        { 4.0, 3.0, 0.5 }, { 0.7, 1.3, 1.0 }, { nan, 2.0, 0.25 }, { 2.0, inf, nan },
+        { -1.5, 1.0e300, inf }, { 0.5, -0.0, -1.0e300 },
+    };
+
+    for (const auto& row : oscillatorSubpatchTable)
+        for (const auto& m : morphs)
+        {
+            Rig rig (row.number);
+            rig.morph ({ m.even, m.odd, m.weight });
+            OneAtATime reference (row, rig.table.data(), m.even, m.odd, m.weight);
+            int64_t k = 0;
+            for (int64_t n : { 1, 3, 7, 65, 64, 2, 130, 511, 200 })
+            {
+                std::vector<double> f ((size_t) n), p ((size_t) n), g ((size_t) n);
+                for (int64_t i = 0; i < n; ++i, ++k)
+                {
+                    // ordinary frequencies, long enough for the phases to run and wrap, now and then an awkward one
+                    f[(size_t) i] = k % 23 == 22 ? frequencies[(size_t) (k / 23) % std::size (frequencies)]
+                                                 : 55.7 * (double) (1 + k % 13);
+                    p[(size_t) i] = modulations[(size_t) k % std::size (modulations)];
+                    g[(size_t) i] = crossfades[(size_t) k % std::size (crossfades)];
+                }
+                const double* ins[] = { f.data(), p.data(), g.data() };
+                double* outs[] = { rig.out1.data(), rig.out2.data() };
+                rig.sub.process (ins, row.numInputs, outs, row.numOutputs, n, 0.0, &rig.events);
+                for (int64_t i = 0; i < n; ++i)
+                {
+                    const auto expected = reference.sample (f[(size_t) i], p[(size_t) i], g[(size_t) i]);
+                    ASSERT_TRUE (sameBits (rig.out1[(size_t) i], expected.first))
+                        << "subpatcher " << row.number << " block " << n << " sample " << i << ": "
+                        << rig.out1[(size_t) i] << " vs " << expected.first;
+                    if (row.numOutputs > 1)
+                        ASSERT_TRUE (sameBits (rig.out2[(size_t) i], expected.second))
+                            << "subpatcher " << row.number << " block " << n << " sample " << i;
+                }
+            }
+            for (int j = 0; j < row.numPhasors; ++j)
+                EXPECT_TRUE (sameBits (rig.sub.phasors[(size_t) j].phase, reference.phasors[(size_t) j].phase)) << j;
+            EXPECT_TRUE (sameBits (rig.sub.smoothedWeight, reference.smoothed));
+        }
 }

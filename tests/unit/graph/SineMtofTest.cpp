@@ -1,12 +1,16 @@
 // Sine-table oscillator reads and pitch conversion.
 #include "patch/graph/SineOscillator.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include "RecordingEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace ORV;
@@ -85,6 +89,112 @@ TEST (SineOscillator, MissingTableIsSilent)
     double out = 5.0;
     osc.perform (&x, &out, nullptr, 1);
     EXPECT_EQ (out, 0.0);
+}
+
+namespace
+{
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// Phases at the edges of the conversion to a 32-bit offset (products at and
+// around +-2^63, beyond it, not finite, signed zeros, tiny and huge values)
+// and an ordinary sweep, interleaved so that every SIMD lane meets them.
+std::vector<double> awkwardPhases()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double edge = 2147483648.0;   // times 2^32 gives 2^63
+    const double special[] = {
+        0.0, -0.0, nan, -nan, inf, -inf, 1.0e300, -1.0e300, edge, -edge, std::nextafter (edge, 0.0),
+        std::nextafter (-edge, -inf), std::nextafter (edge, inf), 4503599627370496.0, -4503599627370496.0,
+        0.5, -0.25, 1.0 - 1.0 / 32768.0, 1.0e-300, -1.0e-300, 5.0e-324, 0.1, -0.1, 123456.789, -98765.4321,
+        1.0 / 4294967296.0, -1.0 / 4294967296.0, 0.99999999999999989, -0.99999999999999989, 1.0, -1.0, 2.5,
+    };
+    std::vector<double> v;
+    int k = 0;
+    for (double x : special)
+    {
+        v.push_back (x);
+        for (int j = 0; j < 7; ++j)
+            v.push_back ((k++ % 97) * 0.0731 - 3.3);
+    }
+    return v;
+}
+
+class SineOscillatorEveryWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
+};
+} // namespace
+
+// The lanes against sineTableRead (accumulator + sinePhaseOffset (phase)) one
+// sample at a time, bit for bit: every length from one sample to several
+// chunks, every starting point in the awkward phases, with and without a
+// phase-modulation input, an accumulator that wraps, and in place.
+TEST_P (SineOscillatorEveryWidth, LanesGiveTheBitsOfOneSampleAtATime)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    const auto table = sinus();
+    const auto phases = awkwardPhases();
+    std::vector<double> modulation (phases.rbegin(), phases.rend());
+
+    for (uint32_t accumulator : { 0u, 0xFFFFF000u })
+    {
+        SineOscillator osc;
+        osc.bindTable (table.data());
+        osc.prepare (48000.0);
+        osc.phaseAccumulator = accumulator;
+        for (int64_t n : { 1, 3, 7, 8, 9, 63, 64, 65, 129 })
+        {
+            for (size_t start = 0; start + (size_t) n <= phases.size(); start += 5)
+            {
+                const double* in = phases.data() + start;
+                const double* mod = modulation.data() + start;
+                std::vector<double> out ((size_t) n), phaseOut ((size_t) n), modulated ((size_t) n);
+                osc.perform (in, out.data(), phaseOut.data(), n);
+                osc.performModulated (in, mod, modulated.data(), n);
+                std::vector<double> inPlace (in, in + n);
+                osc.perform (inPlace.data(), inPlace.data(), nullptr, n);
+                for (int64_t i = 0; i < n; ++i)
+                {
+                    const uint32_t p = accumulator + sinePhaseOffset (in[i]);
+                    const uint32_t q = accumulator + sinePhaseOffset (in[i] + mod[i]);
+                    ASSERT_TRUE (sameBits (out[(size_t) i], sineTableRead (table.data(), p))) << n << " " << in[i];
+                    ASSERT_TRUE (sameBits (phaseOut[(size_t) i], (double) p * SineOscillator::phaseScale)) << in[i];
+                    ASSERT_TRUE (sameBits (inPlace[(size_t) i], out[(size_t) i])) << in[i];
+                    ASSERT_TRUE (sameBits (modulated[(size_t) i], sineTableRead (table.data(), q)))
+                        << in[i] << " + " << mod[i];
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SineOscillator, SineOscillatorEveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (ORV::blockMathsTargetName (info.param));
+                          });
+
+// The offsets themselves at the edges of the conversion.
+TEST (SineOscillator, PhaseOffsetsAtTheEdges)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double phase; uint32_t offset; };
+    const Case cases[] = {
+        { 0.0, 0u }, { -0.0, 0u }, { 0.25, 0x40000000u }, { -0.25, 0xC0000000u },
+        { 1.0 / 4294967296.0, 1u }, { -1.0 / 4294967296.0, 0xFFFFFFFFu },
+        { 0.5 / 4294967296.0, 0u }, { -0.5 / 4294967296.0, 0u },             // truncated toward zero
+        { -2147483648.0, 0u },                                               // -2^63 itself converts
+        { std::nextafter (2147483648.0, 0.0), 0xFFFFFC00u },                 // the largest below 2^63
+        { 2147483648.0, 0u }, { std::nextafter (-2147483648.0, -inf), 0u }, // beyond: offset 0
+        { inf, 0u }, { -inf, 0u }, { std::numeric_limits<double>::quiet_NaN(), 0u },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sinePhaseOffset (c.phase), c.offset) << c.phase;
 }
 
 TEST (Mtof, NotesToFrequencies)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -119,4 +121,49 @@ TEST (Phasor, NonFinitePhaseRestartsFromZero)
     EXPECT_EQ (p.tick (std::numeric_limits<double>::infinity(), -1.0), 0.0);
     EXPECT_EQ (p.tick (100.0, -1.0), 0.0);
     EXPECT_DOUBLE_EQ (p.tick (100.0, -1.0), 0.1);
+}
+
+// The block loop (one finiteness test before it and after each reset) against
+// tick() sample by sample, bit for bit: awkward starting phases, frequencies
+// and resets, blocks of awkward lengths, with and without a reset block.
+TEST (Phasor, BlockGivesTheBitsOfOneTickAtATime)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double frequencies[] = { 441.0, kNaN, -0.0, 1.0e300, -880.0, inf, 23999.0, -inf, 1.0e-310, 96000.0 };
+    const double resets[] = { 0.0, -0.0, kNaN, inf, 2.5, -0.5, 1.0e300, 0.75, 1.0, -inf };
+    const double starts[] = { 0.0, kNaN, inf, -inf, 2.5, -0.7, 1.0e300, -0.0 };
+    auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    for (double start : starts)
+        for (bool withResets : { false, true })
+        {
+            Phasor block, one;
+            block.prepare (48000.0);
+            one.prepare (48000.0);
+            block.phase = one.phase = start;
+            int64_t k = 0;
+            for (int64_t n : { 0, 1, 3, 7, 65, 2, 130 })
+            {
+                std::vector<double> f ((size_t) n), reset ((size_t) n, -1.0), out ((size_t) n);
+                for (int64_t i = 0; i < n; ++i, ++k)
+                {
+                    f[(size_t) i] = k % 17 == 16 ? frequencies[(size_t) (k / 17) % std::size (frequencies)]
+                                                 : 37.1 * (double) (1 + k % 11);
+                    if (k % 13 == 12)
+                        reset[(size_t) i] = resets[(size_t) (k / 13) % std::size (resets)];
+                }
+                const std::vector<double> resetIn = reset;
+                block.perform (f.data(), withResets ? reset.data() : nullptr, out.data(), n);
+                for (int64_t i = 0; i < n; ++i)
+                {
+                    const double expected = one.tick (f[(size_t) i], withResets ? resetIn[(size_t) i] : -1.0);
+                    ASSERT_TRUE (sameBits (out[(size_t) i], expected))
+                        << "start " << start << " block " << n << " sample " << i << ": " << out[(size_t) i] << " vs " << expected;
+                    if (withResets)
+                        EXPECT_EQ (reset[(size_t) i], -1.0);
+                }
+                // an empty block leaves even a phase that is not finite as it was
+                ASSERT_TRUE (sameBits (block.phase, one.phase)) << "start " << start << " block " << n;
+            }
+        }
 }

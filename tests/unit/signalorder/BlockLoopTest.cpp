@@ -331,6 +331,235 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
     }
 }
 
+// One-poles on their own and two run in one loop give the plain formula's
+// bits, sample by sample: cutoffs held over whole blocks, changing at every
+// sample, or with NaNs, infinities and zeros of both signs; inputs whose
+// memory turns non-finite; block lengths that end inside and between whole
+// vectors and past the stretches a changing block is computed in; leaders
+// recording their coefficients for followers that are prepared again half
+// way. Where one's output is the other's input a pair gives what one after
+// the other gives.
+TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
+{
+    constexpr std::size_t length = 1000;
+    const std::vector<double> held (length, 1000.0);
+    std::vector<double> everySample (length), signedZeros (length), steps (length);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        everySample[i] = 100.0 + 7.0 * (double) i;
+        signedZeros[i] = (i / 5) % 2 == 0 ? 0.0 : -0.0;
+        // held, with steps at every place of a group of four
+        steps[i] = 1000.0 + 500.0 * (double) ((i >= 67) + (i >= 133) + (i >= 202) + (i >= 332) + (i >= 389));
+    }
+    // and single different samples, each the last of a group of four
+    steps[71] = 1234.0;
+    steps[303] = notANumber;
+    const auto edgy = edgySignal (12, length, 5000.0), edgyToo = edgySignal (13, length, 5000.0);
+    struct Case
+    {
+        const char* name;
+        const std::vector<double>& first;
+        const std::vector<double>& second;
+    };
+    const Case cases[] = {
+        { "both held", held, held },
+        { "held and edgy", held, edgy },
+        { "edgy and held", edgy, held },
+        { "every sample and edgy", everySample, edgyToo },
+        { "signed zeros and held", signedZeros, held },
+        { "single steps and held", steps, held },
+        { "held and single steps", held, steps },
+    };
+    const auto x1 = edgySignal (14, length, 1.0), x2 = edgySignal (15, length, 1.0);
+    const double rate = 48000.0;
+    for (const Case& c : cases)
+        for (std::int64_t block : { 1, 3, 7, 64, 65, 150 })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block);
+            ORV::OnePoleLowpass first, second, follower, alone, aloneFollower;
+            for (auto* f : { &first, &second, &follower, &alone, &aloneFollower })
+                f->prepare();
+            first.recordCoefficients (block);
+            alone.recordCoefficients (block);
+            OnePoleReference firstReference, secondReference, followerReference;
+            std::vector<double> out1 (length), out2 (length), followerOut (length), aloneOut (length),
+                aloneFollowerOut (length);
+            std::vector<double> expected1 (length), expected2 (length), followerExpected (length);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                if (at < length / 2 && at + (std::size_t) n >= length / 2)
+                {
+                    follower.prepare();
+                    aloneFollower.prepare();
+                    followerReference = OnePoleReference();
+                }
+                ORV::OnePoleLowpass::performPair (first, x1.data() + at, c.first.data() + at, out1.data() + at, second,
+                                                  x2.data() + at, c.second.data() + at, out2.data() + at, n, rate);
+                follower.performAfter (first, x2.data() + at, c.first.data() + at, followerOut.data() + at, n, rate);
+                alone.perform (x1.data() + at, c.first.data() + at, aloneOut.data() + at, n, rate);
+                aloneFollower.performAfter (alone, x2.data() + at, c.first.data() + at, aloneFollowerOut.data() + at, n,
+                                            rate);
+                for (std::size_t i = at; i < at + (std::size_t) n; ++i)
+                {
+                    expected1[i] = firstReference.step (c.first[i], x1[i], rate);
+                    expected2[i] = secondReference.step (c.second[i], x2[i], rate);
+                    followerExpected[i] = followerReference.step (c.first[i], x2[i], rate);
+                }
+            }
+            expectSameBits (out1, expected1);
+            expectSameBits (out2, expected2);
+            expectSameBits (followerOut, followerExpected);
+            expectSameBits (aloneOut, expected1);
+            expectSameBits (aloneFollowerOut, followerExpected);
+
+            // The second filters the first's output: one after the other.
+            ORV::OnePoleLowpass chainFirst, chainSecond, plainFirst, plainSecond;
+            for (auto* f : { &chainFirst, &chainSecond, &plainFirst, &plainSecond })
+                f->prepare();
+            std::vector<double> between (length), chained (length), plainBetween (length), plain (length);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                ORV::OnePoleLowpass::performPair (chainFirst, x1.data() + at, c.first.data() + at, between.data() + at,
+                                                  chainSecond, between.data() + at, c.second.data() + at,
+                                                  chained.data() + at, n, rate);
+                plainFirst.perform (x1.data() + at, c.first.data() + at, plainBetween.data() + at, n, rate);
+                plainSecond.perform (plainBetween.data() + at, c.second.data() + at, plain.data() + at, n, rate);
+            }
+            expectSameBits (between, plainBetween);
+            expectSameBits (chained, plain);
+        }
+}
+
+// A leader holding coefficients it computed at another rate hands none on:
+// its follower, prepared again, computes its own at the block's rate, however
+// the leader's last coefficients were computed (sample by sample in a pair,
+// or over a changing block on its own).
+TEST (BlockLoops, OnePoleLeaderHandsOnNoCoefficientsOfAnotherRate)
+{
+    const std::vector<double> x (4, 1.0), rising { 100.0, 200.0, 300.0, 400.0 }, risingMore { 500.0, 600.0, 700.0, 800.0 },
+        held (4, 800.0);
+    ORV::OnePoleLowpass leader, partner, follower;
+    for (auto* f : { &leader, &partner, &follower })
+        f->prepare();
+    leader.recordCoefficients (4);
+    std::vector<double> out (4), partnerOut (4), followerOut (4), expected (4);
+    ORV::OnePoleLowpass::performPair (leader, x.data(), rising.data(), out.data(), partner, x.data(), rising.data(),
+                                      partnerOut.data(), 4, 48000.0);
+    leader.perform (x.data(), risingMore.data(), out.data(), 4, 44100.0);
+    leader.perform (x.data(), held.data(), out.data(), 4, 48000.0);
+    follower.performAfter (leader, x.data(), held.data(), followerOut.data(), 4, 48000.0);
+    OnePoleReference reference;
+    for (std::size_t i = 0; i < 4; ++i)
+        expected[i] = reference.step (held[i], x[i], 48000.0);
+    expectSameBits (followerOut, expected);
+}
+
+namespace
+{
+// The slide as a formula, one sample at a time.
+double slideReference (double value, double target, double up, double down)
+{
+    auto coefficient = [] (double t) {
+        const double m = std::fabs (t);
+        return 1.0 / (m > 1.0 ? m : 1.0);
+    };
+    const double c = target > value ? coefficient (up) : coefficient (down);
+    const double next = value + c * (target - value);
+    return std::isfinite (next) ? next : 0.0;
+}
+
+// Held runs of every length up to 80, of values that include zeros of both
+// signs, a NaN and infinities, each run now and then broken by a single
+// different sample right after its start or near its end.
+std::vector<double> heldRunsWithBlips (unsigned seed, std::size_t n)
+{
+    std::mt19937 rng (seed);
+    const double values[] = { 0.25, -0.75, 0.0, -0.0, 1.0, notANumber, inf, -inf, 3.0, 0.5 };
+    std::vector<double> v (n);
+    std::size_t i = 0;
+    while (i < n)
+    {
+        const double held = values[rng() % 10];
+        const std::size_t length = 1 + rng() % 80;
+        for (std::size_t k = 0; k < length && i < n; ++k, ++i)
+            v[i] = held;
+        if (rng() % 3 == 0 && i >= 2)
+            v[i - 1 - rng() % 2] = values[rng() % 10];
+    }
+    return v;
+}
+} // namespace
+
+// A recursion whose output repeats while its inputs hold to the end of the
+// block fills the rest of the block: the same bits as the formula one sample
+// at a time, whatever breaks the hold (the target, a time, a single sample)
+// and wherever it falls, in blocks of any length and in place.
+TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
+{
+    constexpr std::size_t length = 3000;
+    auto target = heldRunsWithBlips (21, length);
+    // Short times, so that the slides reach their targets within a run; and
+    // times that change while the target holds.
+    std::vector<double> up (length), down (length);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        up[i] = (i / 37) % 3 == 0 ? 1.0 : 2.0;
+        down[i] = (i / 53) % 4 == 0 ? -0.0 : 3.0;
+    }
+    up[2500] = notANumber;
+    // A slide with times so long that it cannot move by the tiny difference
+    // to its target repeats its value without reaching the target: there a
+    // rise time (then a fall time) that turns short while the target holds
+    // must move it on.
+    for (std::size_t i = 900; i < 1400; ++i)
+    {
+        target[i] = i < 1000 ? 1.0 : i < 1200 ? 1.0 + 2.0e-13 : 1.0 - 2.0e-13;
+        up[i] = i < 1000 || (i >= 1100 && i < 1200) ? 1.0 : 1.0e9;
+        down[i] = i < 1000 || (i >= 1300 && i < 1400) ? 1.0 : 1.0e9;
+    }
+
+    std::vector<double> expected (length), scalarExpected (length), fixedExpected (length);
+    double value = 0.0, scalarValue = 0.0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        expected[i] = value = slideReference (value, target[i], up[i], down[i]);
+        scalarExpected[i] = scalarValue = slideReference (scalarValue, -0.0, up[i], down[i]);
+    }
+    for (double cutoff : { 20000.0, 3000.0 })
+    {
+        OnePoleReference reference;
+        for (std::size_t i = 0; i < length; ++i)
+            fixedExpected[i] = reference.step (cutoff, target[i], 48000.0);
+        for (std::int64_t block : { 1, 3, 7, 64, 65 })
+        {
+            SCOPED_TRACE (testing::Message() << "cutoff " << cutoff << ", blocks of " << block);
+            ORV::Slide slide, scalarSlide, inPlaceSlide;
+            ORV::FixedOnePoleLowpass fixed (cutoff), inPlaceFixed (cutoff);
+            fixed.prepare();
+            inPlaceFixed.prepare();
+            std::vector<double> out (length), scalarOut (length), fixedOut (length);
+            std::vector<double> slideInPlace (target), fixedInPlace (target);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                slide.perform (target.data() + at, up.data() + at, down.data() + at, out.data() + at, n);
+                scalarSlide.perform (-0.0, up.data() + at, down.data() + at, scalarOut.data() + at, n);
+                inPlaceSlide.perform (slideInPlace.data() + at, up.data() + at, down.data() + at,
+                                      slideInPlace.data() + at, n);
+                fixed.perform (target.data() + at, fixedOut.data() + at, n, 48000.0);
+                inPlaceFixed.perform (fixedInPlace.data() + at, fixedInPlace.data() + at, n, 48000.0);
+            }
+            expectSameBits (out, expected);
+            expectSameBits (scalarOut, scalarExpected);
+            expectSameBits (slideInPlace, expected);
+            expectSameBits (fixedOut, fixedExpected);
+            expectSameBits (fixedInPlace, fixedExpected);
+        }
+    }
+}
+
 TEST (BlockLoops, SlidesAndPhasorsMatchTheirSampleBySampleFormula)
 {
     const auto target = edgySignal (4, N, 1.0);

@@ -1,0 +1,205 @@
+// Curve ramps run side by side give, bit for bit, what each gives run on its
+// own: the same samples, the same state after every block and the same
+// completion reports in the same order, over awkward segment lists and block
+// lengths.
+#include "patch/graph/BlockMaths.h"
+#include "patch/graph/CurveRamp.h"
+
+#include "RecordingEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace ORV;
+
+namespace
+{
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0);
+}
+
+// Lists as the patch sends them (target, ms, curve triplets) and some it never
+// does. At 1000 Hz a millisecond is one sample, so ends fall where the
+// schedule below puts them: mid-block and on block ends.
+const std::vector<std::vector<double>> lists = {
+    { 1.0, 10.0, 0.5 },
+    { 0.0, 3.0, -0.5, 1.0, 7.0, 0.25, 0.2, 65.0, 0.0 },
+    { 1.0, 0.0, 0.0, 2.0, 0.0, 0.0, 3.0, 0.0, 0.0 },          // zero times
+    { 0.5, kNaN, 0.3, 0.75, 2.0, kNaN },                       // NaN time, NaN curve
+    { kNaN, 5.0, 0.2, 0.25, 4.0, 0.1 },                        // NaN target
+    { kInf, 3.0, 0.0, 0.5, 6.0, 0.4 },                         // the value becomes non-finite
+    { -kInf, 2.0, 0.7, 0.0, 1.0, 0.0 },
+    { -0.0, 3.0, 0.0, 0.0, 2.0, 0.0 },                         // signed zeros
+    { 1.0, 5.0, 1.0, 0.0, 5.0, -1.0 },                         // curves of +-1: NaN sums
+    { 0.3, 4.5, 0.999, 0.6, 1.25, -0.999 },                    // fractional lengths
+    { 0.9, 1e300, 0.5 },                                       // an end no block reaches
+    { 2.0 },                                                   // a jump
+    { 0.1, 1.0, 0.0, 0.2, 1.0, 0.0, 0.3, 1.0, 0.0, 0.4, 1.0, 0.0, 0.5, 1.0, 0.0, 0.6, 1.0, 0.0,
+      0.7, 1.0, 0.0, 0.8, 1.0, 0.0, 0.9, 1.0, 0.0, 1.0, 1.0, 0.0 },   // many segments ending in one block
+    { 0.4, 64.0, 0.3 },
+    { -1.0, 1.0, 0.0 },
+};
+
+struct Rig
+{
+    explicit Rig (int count)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            alone.emplace_back (1000 + k);
+            together.emplace_back (1000 + k);
+        }
+        // Two ramps at rest at a non-finite value and at -0.
+        alone[1].currentValue = together[1].currentValue = kNaN;
+        alone[2].currentValue = together[2].currentValue = -0.0;
+    }
+
+    void send (int k, const std::vector<double>& list, int64_t offset)
+    {
+        t.sampleOffset = offset;
+        alone[(size_t) k].setSegments (list.data(), list.size(), t);
+        together[(size_t) k].setSegments (list.data(), list.size(), t);
+    }
+
+    // One block both ways; false (with a failure) on the first difference.
+    bool block (int64_t n, int blockNumber)
+    {
+        const size_t count = alone.size();
+        t.blockSize = n;
+        std::vector<std::vector<double>> outAlone (count, std::vector<double> ((size_t) n, -7.0));
+        std::vector<std::vector<double>> outTogether (count, std::vector<double> ((size_t) n, -9.0));
+        std::vector<double*> outs;
+        for (auto& o : outTogether)
+            outs.push_back (o.data());
+
+        RecordingEvents eventsAlone, eventsTogether;
+        for (size_t k = 0; k < count; ++k)
+            alone[k].perform (outAlone[k].data(), n, t, &eventsAlone);
+        CurveRamp::performSideBySide (together.data(), outs.data(), (int) count, n, t);
+        for (size_t k = 0; k < count; ++k)
+            together[k].reportCompletion (t, &eventsTogether);
+
+        for (size_t k = 0; k < count; ++k)
+        {
+            for (int64_t i = 0; i < n; ++i)
+                if (! sameBits (outAlone[k][(size_t) i], outTogether[k][(size_t) i]))
+                {
+                    ADD_FAILURE() << "block " << blockNumber << " (" << n << " samples), ramp " << k << ", sample " << i
+                                  << ": " << outAlone[k][(size_t) i] << " alone, " << outTogether[k][(size_t) i]
+                                  << " side by side";
+                    return false;
+                }
+            const CurveRamp& a = alone[k];
+            const CurveRamp& b = together[k];
+            if (! sameBits (a.currentValue, b.currentValue) || ! sameBits (a.segmentSample, b.segmentSample)
+                || ! sameBits (a.segmentStart, b.segmentStart) || ! sameBits (a.pendingSegments(), b.pendingSegments()))
+            {
+                ADD_FAILURE() << "block " << blockNumber << ", ramp " << k << ": state differs";
+                return false;
+            }
+        }
+
+        const auto& ca = eventsAlone.clocks;
+        const auto& cb = eventsTogether.clocks;
+        bool sameClocks = ca.size() == cb.size();
+        for (size_t e = 0; sameClocks && e < ca.size(); ++e)
+            sameClocks = ca[e].id == cb[e].id && sameBits (ca[e].time, cb[e].time) && sameBits (ca[e].value, cb[e].value);
+        if (! sameClocks)
+        {
+            ADD_FAILURE() << "block " << blockNumber << ": completion reports differ";
+            return false;
+        }
+        reports += ca.size();
+
+        t.sampleCounter += n;
+        t.currentTime += 1000.0 * (double) n / t.sampleRate;
+        return true;
+    }
+
+    std::vector<CurveRamp> alone, together;
+    GraphTime t = graphTime (1000.0, 0, 0, 64);
+    size_t reports = 0;
+};
+} // namespace
+
+// At every SIMD width the machine runs (the sums run in lanes).
+class CurveRampSideBySideAt : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { forceBlockMathsTarget (-1); }
+};
+
+INSTANTIATE_TEST_SUITE_P (Widths, CurveRampSideBySideAt, ::testing::Range (0, numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (blockMathsTargetName (info.param));
+                          });
+
+TEST_P (CurveRampSideBySideAt, SameSamplesStateAndReportsAsOneAtATime)
+{
+    // More ramps than one batch and more than one group of the sums.
+    Rig rig (19);
+    const int64_t lengths[] = { 1, 3, 7, 65, 64, 16, 2, 33, 1, 1, 5, 128 };
+    int64_t lengthIndex = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        const int64_t n = lengths[lengthIndex++ % (int64_t) std::size (lengths)];
+        for (int k = 0; k < (int) rig.alone.size(); ++k)
+        {
+            if ((b * 7 + k * 3) % 5 != 0)
+                continue;
+            const auto& list = lists[(size_t) (b + k * 5) % lists.size()];
+            const int64_t offset = (b * 13 + k * 5) % n;
+            rig.send (k, list, offset);
+            if ((b + k) % 4 == 0)   // a second message at the same sample
+                rig.send (k, lists[(size_t) (b + k + 1) % lists.size()], offset);
+        }
+        ASSERT_TRUE (rig.block (n, b));
+    }
+    EXPECT_GT (rig.reports, 100u);   // the completions were exercised, not only rests
+}
+
+TEST (CurveRampSideBySide, CountsThatAreNotWholeSamplesStepOneByOne)
+{
+    // segmentSample is a count of samples from 0 in the patch; a count set
+    // from outside (fractions, -0, near 2^53 where adding 1 rounds, NaN)
+    // still counts on as one ramp would.
+    for (double count : { 0.5, 0.1, 1.0 / 3.0, -0.0, -3.0, 4503599627370497.0, 9007199254740991.0, kNaN })
+    {
+        Rig rig (3);
+        for (int k = 0; k < 3; ++k)
+            rig.send (k, { 0.5, 40.0, 0.3 }, k);
+        const int64_t lengths[] = { 3, 7, 65 };
+        for (int b = 0; b < 3; ++b)
+        {
+            for (int k = 0; k < 3; ++k)
+                rig.alone[(size_t) k].segmentSample = rig.together[(size_t) k].segmentSample = count;
+            ASSERT_TRUE (rig.block (lengths[b], b)) << count;
+        }
+    }
+}
+
+TEST (CurveRampSideBySide, NoRampsAndRampsAllAtRest)
+{
+    GraphTime t = graphTime (48000.0, 0, 0, 3);
+    CurveRamp::performSideBySide (nullptr, nullptr, 0, 3, t);
+
+    Rig rig (4);
+    for (int b = 0; b < 3; ++b)
+        ASSERT_TRUE (rig.block (3, b));
+    EXPECT_EQ (rig.reports, 0u);
+}
