@@ -334,31 +334,23 @@ void OnePoleLowpass::performAfter (const OnePoleLowpass& leader, const double* x
     recordComplete = false;
 }
 
-void FixedOnePoleLowpass::perform (const double* x, double* out, int64_t n, double sampleRate)
+namespace
 {
-    if (n <= 0)
-        return;
-    // The cutoff is a constant: the coefficients change at most at the first sample.
-    if (cutoff != lastCutoff || needsUpdate)
-        updateCoefficients (cutoff, sampleRate);
-    const double ca = a, cb = oneMinusA;
-    double y = y1;
-    int64_t i = 0;
-    // A cutoff that is not a number differs from itself: recomputed every sample.
-    if (cutoff != cutoff)
-    {
-        for (; i < n; ++i)
-        {
-            if (i > 0)
-                updateCoefficients (cutoff, sampleRate);
-            y = finiteOrZero (a * x[i] + oneMinusA * y);
-            out[i] = y;
-        }
-    }
-    // An output equal to the one before it, with the input held to the end
-    // of the block, is the fixed point (SettledTail.h).
-    int64_t inputChanges = i;
-    for (; i < n; ++i)
+// A fixed one-pole's pass over a block on its constant coefficients, with its
+// state in locals. An output equal to the one before it, with the input held
+// to the end of the block, is the fixed point (SettledTail.h): it fills the
+// rest of the block and is settled.
+struct FixedRun
+{
+    const double* const x;
+    double* const out;
+    const int64_t n;
+    const double ca, cb;
+    double y;
+    int64_t inputChanges = 0;
+    bool settled = false;
+
+    [[gnu::always_inline]] void sample (int64_t i)
     {
         const double next = finiteOrZero (ca * x[i] + cb * y);
         // (The input looked at before this sample's output is written: it may be the input.)
@@ -368,14 +360,82 @@ void FixedOnePoleLowpass::perform (const double* x, double* out, int64_t n, doub
             if (inputChanges == n)
             {
                 std::fill (out + i, out + n, next);
-                break;
+                settled = true;
+                return;
             }
         }
         out[i] = next;
         y = next;
     }
-    y1 = y;
+};
+} // namespace
+
+void FixedOnePoleLowpass::perform (const double* x, double* out, int64_t n, double sampleRate)
+{
+    if (n <= 0)
+        return;
+    // The cutoff is a constant: the coefficients change at most at the first sample.
+    if (cutoff != lastCutoff || needsUpdate)
+        updateCoefficients (cutoff, sampleRate);
+    // A cutoff that is not a number differs from itself: recomputed every sample.
+    if (cutoff != cutoff)
+    {
+        double y = y1;
+        for (int64_t i = 0; i < n; ++i)
+        {
+            if (i > 0)
+                updateCoefficients (cutoff, sampleRate);
+            y = finiteOrZero (a * x[i] + oneMinusA * y);
+            out[i] = y;
+        }
+        y1 = y;
+    }
+    else
+    {
+        FixedRun run { x, out, n, a, oneMinusA, y1 };
+        for (int64_t i = 0; i < n && ! run.settled; ++i)
+            run.sample (i);
+        y1 = run.y;
+    }
     needsUpdate = false;
+}
+
+void FixedOnePoleLowpass::performPair (FixedOnePoleLowpass& first, const double* x1, double* out1,
+                                       FixedOnePoleLowpass& second, const double* x2, double* out2, int64_t n,
+                                       double sampleRate)
+{
+    if (n <= 0)
+        return;
+    // One after the other where the first's output is the second's input, or
+    // the second's output the first's, where both are one filter, or where a
+    // cutoff is not a number.
+    if (&first == &second || overlaps (out1, x2, n) || overlaps (out2, x1, n) || first.cutoff != first.cutoff
+        || second.cutoff != second.cutoff)
+    {
+        first.perform (x1, out1, n, sampleRate);
+        second.perform (x2, out2, n, sampleRate);
+        return;
+    }
+    for (FixedOnePoleLowpass* f : { &first, &second })
+        if (f->cutoff != f->lastCutoff || f->needsUpdate)
+            f->updateCoefficients (f->cutoff, sampleRate);
+    FixedRun a { x1, out1, n, first.a, first.oneMinusA, first.y1 };
+    FixedRun b { x2, out2, n, second.a, second.oneMinusA, second.y1 };
+    // Both while neither has settled, then the other one on its own.
+    int64_t i = 0;
+    for (; i < n && ! a.settled && ! b.settled; ++i)
+    {
+        a.sample (i);
+        b.sample (i);
+    }
+    for (; i < n && ! a.settled; ++i)
+        a.sample (i);
+    for (; i < n && ! b.settled; ++i)
+        b.sample (i);
+    first.y1 = a.y;
+    second.y1 = b.y;
+    first.needsUpdate = false;
+    second.needsUpdate = false;
 }
 
 void Resonator::prepare()

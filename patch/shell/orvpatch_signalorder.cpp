@@ -247,8 +247,10 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 119 */ double* const sig119 = rampOut[1]; curveRamp (2).reportCompletion (t, ev);
     /* 120 */ double* const sig120 = pool[77]; signalZeroNonFinite (sig119, sig120, n);
     /* 121 */ double* const sig121 = pool[35]; signalScale (sig120, signalScaleFactor_121, sig121, n);
-    /* 122 */ double* const sig122 = pool[78]; signalOperator_09 (sig121, sig122, n);
-    /* 123 */ double* const sig123 = pool[35]; fixedOnePoleLowpass (1).perform (sig122, sig123, n, sr);
+    // 123 is filtered in one loop with 135, by 135's line: no step in between
+    // reads sig123 or writes its block, and sig122 keeps a block of its own.
+    /* 122 */ double* const sig122 = pool[122]; signalOperator_09 (sig121, sig122, n);
+    /* 123 */ double* const sig123 = pool[35];
     /* 124 */ scopeMonitor (2).perform (sig120, zero, n, t, ev);
     /* 125 */ double* const sig125 = pool[77]; messageToSignal (31).perform (sig125, n);
     /* 126 */ double* const sig126 = rampOut[2]; curveRamp (3).reportCompletion (t, ev);
@@ -260,7 +262,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 132 */ double* const sig132 = pool[4]; signalMix (sig020, sig023, sig128, sig132, n);
     /* 133 */ double* const sig133 = pool[12]; signalMix (sig023, sig025, sig128, sig133, n);
     /* 134 */ double* const sig134 = pool[15]; signalOperator_11 (sig128, signalOperator11Low_134, signalOperator11High_134, sig134, n);
-    /* 135 */ double* const sig135 = pool[17]; fixedOnePoleLowpass (2).perform (sig134, sig135, n, sr);
+    /* 135 */ double* const sig135 = pool[17]; FixedOnePoleLowpass::performPair (fixedOnePoleLowpass (1), sig122, sig123, fixedOnePoleLowpass (2), sig134, sig135, n, sr);
     /* 136 */ double* const sig136 = pool[15]; signalOperator_12 (sig135, sig136, n);
     /* 137 */ double* const sig137 = pool[17]; signalOperator_05 (sig136, sig137, n);
     /* 138 */ double* const sig138 = pool[79]; signalOperator_06 (sig137, sig138, n);
@@ -308,8 +310,10 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 180 */ double* const sig180 = pool[91]; signalOperator_15 (sig179, sig180, n);
     /* 181 */ double* const sig181 = pool[92]; signalAdd (sig177, sig123, sig181, n);
     /* 182 */ double* const sig182 = pool[93]; signalOperator_15 (sig181, sig182, n);
-    /* 183 */ double* const sig183 = pool[92]; signalOperator_11 (sig182, signalOperator11Low_183, signalOperator11High_183, sig183, n);
-    /* 184 */ double* const sig184 = pool[93]; fixedOnePoleLowpass (5).perform (sig183, sig184, n, sr);
+    // 184 is filtered in one loop with 192, by 192's line: no step in between
+    // reads sig184 or writes its block, and sig183 keeps a block of its own.
+    /* 183 */ double* const sig183 = pool[123]; signalOperator_11 (sig182, signalOperator11Low_183, signalOperator11High_183, sig183, n);
+    /* 184 */ double* const sig184 = pool[93];
     /* 185 */ double* const sig185 = pool[92]; signalMix (sig096, sig100, sig177, sig185, n);
     /* 186 */ numberMonitor (5).perform (sig185, dummy, n, t, ev);
     /* 187 */ double* const sig187 = pool[59]; signalMix (sig109, sig108, sig177, sig187, n);
@@ -317,7 +321,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 189 */ double* const sig189 = pool[68]; signalZeroNonFinite (sig188, sig189, n);
     /* 190 */ double* const sig190 = pool[64]; signalScale (sig189, modWheelGainD, sig190, n);
     /* 191 */ double* const sig191 = pool[68]; signalClipUnit (sig190, sig191, n);
-    /* 192 */ double* const sig192 = pool[64]; fixedOnePoleLowpass (6).perform (sig191, sig192, n, sr);
+    /* 192 */ double* const sig192 = pool[64]; FixedOnePoleLowpass::performPair (fixedOnePoleLowpass (5), sig183, sig184, fixedOnePoleLowpass (6), sig191, sig192, n, sr);
     /* 193 */ scopeMonitor (8).perform (sig192, zero, n, t, ev);
     /* 194 */ double* const sig194 = pool[68]; signalOperator_16 (sig021, sig192, signalOperator16Value_194, sig194, n);
     /* 195 */ double* const sig195 = pool[13]; signalOperator_17 (sig194, sig195, n);

@@ -495,7 +495,9 @@ std::vector<double> heldRunsWithBlips (unsigned seed, std::size_t n)
 // A recursion whose output repeats while its inputs hold to the end of the
 // block fills the rest of the block: the same bits as the formula one sample
 // at a time, whatever breaks the hold (the target, a time, a single sample)
-// and wherever it falls, in blocks of any length and in place.
+// and wherever it falls, in blocks of any length, in place, and for fixed
+// one-poles run in pairs, where one settles before the other (or one filters
+// the other's output and they run one after the other).
 TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
 {
     constexpr std::size_t length = 3000;
@@ -520,7 +522,8 @@ TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
         down[i] = i < 1000 || (i >= 1300 && i < 1400) ? 1.0 : 1.0e9;
     }
 
-    std::vector<double> expected (length), scalarExpected (length), fixedExpected (length);
+    const auto other = heldRunsWithBlips (22, length);
+    std::vector<double> expected (length), scalarExpected (length), fixedExpected (length), otherExpected (length);
     double value = 0.0, scalarValue = 0.0;
     for (std::size_t i = 0; i < length; ++i)
     {
@@ -529,17 +532,23 @@ TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
     }
     for (double cutoff : { 20000.0, 3000.0 })
     {
-        OnePoleReference reference;
+        OnePoleReference reference, otherReference;
         for (std::size_t i = 0; i < length; ++i)
+        {
             fixedExpected[i] = reference.step (cutoff, target[i], 48000.0);
+            otherExpected[i] = otherReference.step (531.0, other[i], 48000.0);
+        }
         for (std::int64_t block : { 1, 3, 7, 64, 65 })
         {
             SCOPED_TRACE (testing::Message() << "cutoff " << cutoff << ", blocks of " << block);
             ORV::Slide slide, scalarSlide, inPlaceSlide;
-            ORV::FixedOnePoleLowpass fixed (cutoff), inPlaceFixed (cutoff);
-            fixed.prepare();
-            inPlaceFixed.prepare();
-            std::vector<double> out (length), scalarOut (length), fixedOut (length);
+            ORV::FixedOnePoleLowpass fixed (cutoff), inPlaceFixed (cutoff), pairFirst (cutoff), pairSecond (531.0),
+                chainFirst (cutoff), chainSecond (531.0), plainFirst (cutoff), plainSecond (531.0);
+            for (auto* f : { &fixed, &inPlaceFixed, &pairFirst, &pairSecond, &chainFirst, &chainSecond, &plainFirst,
+                             &plainSecond })
+                f->prepare();
+            std::vector<double> out (length), scalarOut (length), fixedOut (length), pairOut1 (length),
+                pairOut2 (length), between (length), chained (length), plainBetween (length), plain (length);
             std::vector<double> slideInPlace (target), fixedInPlace (target);
             for (std::size_t at = 0; at < length; at += (std::size_t) block)
             {
@@ -550,12 +559,22 @@ TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
                                       slideInPlace.data() + at, n);
                 fixed.perform (target.data() + at, fixedOut.data() + at, n, 48000.0);
                 inPlaceFixed.perform (fixedInPlace.data() + at, fixedInPlace.data() + at, n, 48000.0);
+                ORV::FixedOnePoleLowpass::performPair (pairFirst, target.data() + at, pairOut1.data() + at, pairSecond,
+                                                       other.data() + at, pairOut2.data() + at, n, 48000.0);
+                ORV::FixedOnePoleLowpass::performPair (chainFirst, target.data() + at, between.data() + at, chainSecond,
+                                                       between.data() + at, chained.data() + at, n, 48000.0);
+                plainFirst.perform (target.data() + at, plainBetween.data() + at, n, 48000.0);
+                plainSecond.perform (plainBetween.data() + at, plain.data() + at, n, 48000.0);
             }
             expectSameBits (out, expected);
             expectSameBits (scalarOut, scalarExpected);
             expectSameBits (slideInPlace, expected);
             expectSameBits (fixedOut, fixedExpected);
             expectSameBits (fixedInPlace, fixedExpected);
+            expectSameBits (pairOut1, fixedExpected);
+            expectSameBits (pairOut2, otherExpected);
+            expectSameBits (between, plainBetween);
+            expectSameBits (chained, plain);
         }
     }
 }
