@@ -80,108 +80,14 @@ double DelayLine::readAt (double d) const
 
 void DelayLine::perform (const double* delay, const double* in, double* out, int64_t n)
 {
-    // The positions and the crossfade live in locals for the loop: the output
-    // and the ring are written every sample, and could be the members as far
-    // as the compiler knows. Reads still come before the sample's write.
-    double* const data = ring;
-    const uint64_t frames = ringFrames;
-    const int64_t ringMask = mask;
-    const double longest = (double) maxDelay;
-    const double fadeLength = (double) crossfadeSamples;
-    double last = lastDelay, previous = previousDelay, fade = fadeRemaining;
-    int64_t write = writeIndex, written = lastWritten;
-
-    // Once the line has written a sample, the shortest delay it reads is one
-    // sample for the rest of the block (the write position then always differs
-    // from the last written one): a delay that holds reads at a position that
-    // is clamped once, and the runs below skip the per-sample decisions. They
-    // compute what the sample-by-sample step computes, expression for
-    // expression; with a ring that holds the longest delay they read ahead of
-    // a position that is never negative (readRingAhead()).
-    // The sample goes in after the reads, and the write position moves on.
-    auto writeSample = [&] (double sample) {
-        written = write;
-        data[write] = sample;
-        ++write;
-        if (write >= (int64_t) frames)
-            write = 0;
-    };
-    const bool writes = data != nullptr && frames >= 2 && frames < (uint64_t) 1 << 30 && longest <= (double) frames;
-    int64_t i = 0;
-    while (i < n)
-    {
-        if (writes && write != written)
-        {
-            // A running crossfade does not look at the delay input until it
-            // ends (unless its new delay is the unset marker, which the input
-            // replaces): both read positions hold.
-            if (fade > 0.0 && last != -1.0)
-            {
-                const double dNew = clampDelayTime (last, longest, write, written);
-                const double dOld = clampDelayTime (previous, longest, write, written);
-                do
-                {
-                    const double w = fade / fadeLength;
-                    out[i] = readRingAhead (data, frames, ringMask, write, dNew) * (1.0 - w)
-                             + readRingAhead (data, frames, ringMask, write, dOld) * w;
-                    fade = fade - 1.0;
-                    writeSample (in[i]);
-                    ++i;
-                } while (i < n && fade > 0.0);
-                continue;
-            }
-            if (fade <= 0.0 && delay[i] == last)
-            {
-                const double d = clampDelayTime (last, longest, write, written);
-                do
-                {
-                    out[i] = readRingAhead (data, frames, ringMask, write, d);
-                    writeSample (in[i]);
-                    ++i;
-                } while (i < n && delay[i] == last);
-                continue;
-            }
-        }
-
-        // A delay time that is not a number reads like a delay of 0 (the
-        // shortest the line allows) instead of reaching an integer conversion.
-        double x = delay[i];
-        if (x != x)
-            x = 0.0;
-
-        if (last == -1.0)
-            last = x;
-
-        if (fade > 0.0)
-        {
-            const double w = fade / fadeLength;
-            out[i] = readRing (data, frames, ringMask, write, clampDelayTime (last, longest, write, written)) * (1.0 - w)
-                     + readRing (data, frames, ringMask, write, clampDelayTime (previous, longest, write, written)) * w;
-            fade = fade - 1.0;
-        }
-        else if (x == last)
-        {
-            out[i] = readRing (data, frames, ringMask, write, clampDelayTime (x, longest, write, written));
-        }
-        else
-        {
-            previous = last;
-            last = x;
-            fade = fadeLength - 1.0;
-            out[i] = readRing (data, frames, ringMask, write, clampDelayTime (previous, longest, write, written));
-        }
-
-        // Nothing is written before the line has its ring.
-        if (data != nullptr)
-            writeSample (in[i]);
-        ++i;
-    }
-
-    lastDelay = last;
-    previousDelay = previous;
-    fadeRemaining = fade;
-    writeIndex = write;
-    lastWritten = written;
+    DelayLineState line { ring,         ringFrames,    mask,          (double) maxDelay, (double) crossfadeSamples,
+                          lastDelay,    previousDelay, fadeRemaining, writeIndex,        lastWritten };
+    delayLineBlock (line, delay, in, out, n);
+    lastDelay = line.last;
+    previousDelay = line.previous;
+    fadeRemaining = line.fade;
+    writeIndex = line.write;
+    lastWritten = line.written;
 }
 
 } // namespace ORV

@@ -110,6 +110,25 @@ inline double readRingAhead (const double* ring, uint64_t ringFrames, int64_t ma
     return (s2 - s1) * frac + s1;
 }
 
+// What a block of the line reads and changes, carried through its loop.
+struct DelayLineState
+{
+    double* ring;
+    uint64_t frames;
+    int64_t mask;
+    double longest;
+    double fadeLength;
+    double last;
+    double previous;
+    double fade;
+    int64_t write;
+    int64_t written;
+};
+
+// The block loop of DelayLine::perform(), compiled for each SIMD width
+// (DelayLineLanes.cpp).
+void delayLineBlock (DelayLineState& line, const double* delay, const double* in, double* out, int64_t n);
+
 inline constexpr int numDelayLines = 8;
 
 inline constexpr DelayLineRow delayLineTable[numDelayLines] = {

@@ -1,5 +1,7 @@
 #include "patch/graph/MessageToSignalBuffer.h"
 
+#include "patch/graph/SignalOperators.h"
+
 namespace ORV
 {
 
@@ -55,13 +57,8 @@ void MessageToSignalBuffer::perform (double* out, int64_t n)
     const int64_t written = writtenCount < (int64_t) buffer.size() ? writtenCount : (int64_t) buffer.size();
     // The samples written by messages in this block, then the held value.
     const int64_t head = written < n ? written : n;
-    const double held = heldValue;
-    const double* source = buffer.data();
-    int64_t i = 0;
-    for (; i < head; ++i)
-        out[i] = source[i];
-    for (; i < n; ++i)
-        out[i] = held;
+    signalCopy (buffer.data(), out, head);
+    signalFill (heldValue, out + head, n - head);
     writtenCount = 0;
 }
 

@@ -13,7 +13,28 @@ void Snapshot::perform (const double* in, int64_t n, const GraphTime& time, Grap
         return;
 
     const double step = (interval * time.sampleRate) * 0.001;
-    for (int64_t i = 0; i < n; ++i)
+    // A sample is taken where the sample count reaches nextSample: while both
+    // are whole numbers a double holds exactly, the next one to take is found
+    // without testing every sample (a count reaches x from ceil (x) on).
+    constexpr double exact = 4503599627370496.0;   // 2^52
+    int64_t i = 0;
+    while (i < n && nextSample > -exact && nextSample < exact && sampleCount > -(int64_t) exact
+           && sampleCount < (int64_t) exact - n)
+    {
+        const int64_t due = (int64_t) std::ceil (nextSample) - sampleCount;
+        if (due >= n)
+        {
+            i = n;
+            break;
+        }
+        if (due > i)
+            i = due;
+        if (events != nullptr)
+            events->scheduleClockEventWithValue (clockId, time.endOfBlockTime(), in[i]);
+        nextSample += step;
+        ++i;
+    }
+    for (; i < n; ++i)
     {
         if ((double) (sampleCount + i) >= nextSample)
         {
@@ -49,9 +70,7 @@ void NumberMonitor::perform (const double* in, double* out, int64_t n, const Gra
 
     if (mode != 0)
     {
-        if (out != in)
-            for (int64_t i = 0; i < n; ++i)
-                out[i] = in[i];
+        signalCopy (in, out, n);
     }
     else
     {
@@ -145,9 +164,7 @@ void ScopeMonitor::perform (const double* in, const double*, int64_t n, const Gr
                 const double largest = signalPeakMagnitude (in + i, plain);
                 if (largest > pk)
                 {
-                    int64_t k = i;
-                    while (std::fabs (in[k]) != largest)
-                        ++k;
+                    const int64_t k = i + signalFindMagnitude (in + i, largest, plain);
                     pk = largest;
                     sign = in[k] < 0.0 ? -1.0 : 1.0;
                 }

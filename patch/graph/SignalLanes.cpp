@@ -149,6 +149,79 @@ double PeakMagnitudeLanes (const double* in, int64_t n)
     return result;
 }
 
+void OffsetLanes (const double* in, double offset, double* out, int64_t n)
+{
+    elementwise (
+        n, [&] (auto d, int64_t i) { hn::StoreU (hn::Add (hn::LoadU (d, in + i), hn::Set (d, offset)), d, out + i); },
+        [&] (int64_t i) { out[i] = in[i] + offset; });
+}
+
+// (x * sampleRate) * 0.001
+void MsToSamplesLanes (const double* in, double sampleRate, double* out, int64_t n)
+{
+    elementwise (
+        n,
+        [&] (auto d, int64_t i) {
+            hn::StoreU (hn::Mul (hn::Mul (hn::LoadU (d, in + i), hn::Set (d, sampleRate)), hn::Set (d, 0.001)), d, out + i);
+        },
+        [&] (int64_t i) { out[i] = in[i] * sampleRate * 0.001; });
+}
+
+// 1 / x, and +0 where x is 0 (either sign).
+void ReciprocalLanes (const double* in, double* out, int64_t n)
+{
+    elementwise (
+        n,
+        [&] (auto d, int64_t i) {
+            const auto x = hn::LoadU (d, in + i);
+            hn::StoreU (hn::IfThenZeroElse (hn::Eq (x, hn::Zero (d)), hn::Div (hn::Set (d, 1.0), x)), d, out + i);
+        },
+        [&] (int64_t i) { out[i] = in[i] == 0.0 ? 0.0 : 1.0 / in[i]; });
+}
+
+void DivideFromLanes (double numerator, const double* in, double* out, int64_t n)
+{
+    elementwise (
+        n, [&] (auto d, int64_t i) { hn::StoreU (hn::Div (hn::Set (d, numerator), hn::LoadU (d, in + i)), d, out + i); },
+        [&] (int64_t i) { out[i] = numerator / in[i]; });
+}
+
+// Infinities and NaNs become +0; every finite value passes.
+void FiniteOnlyLanes (const double* in, double* out, int64_t n)
+{
+    elementwise (
+        n,
+        [&] (auto d, int64_t i) {
+            const auto x = hn::LoadU (d, in + i);
+            hn::StoreU (hn::IfThenElseZero (hn::IsFinite (x), x), d, out + i);
+        },
+        [&] (int64_t i) { out[i] = std::isfinite (in[i]) ? in[i] : 0.0; });
+}
+
+void FillLanes (double value, double* out, int64_t n)
+{
+    elementwise (
+        n, [&] (auto d, int64_t i) { hn::StoreU (hn::Set (d, value), d, out + i); }, [&] (int64_t i) { out[i] = value; });
+}
+
+// The first sample whose magnitude is `magnitude`; n where there is none.
+int64_t FindMagnitudeLanes (const double* in, double magnitude, int64_t n)
+{
+    const hn::ScalableTag<double> d;
+    const int64_t width = (int64_t) hn::Lanes (d);
+    const auto wanted = hn::Set (d, magnitude);
+    int64_t i = 0;
+    for (; i + width <= n; i += width)
+    {
+        const intptr_t at = hn::FindFirstTrue (d, hn::Eq (hn::Abs (hn::LoadU (d, in + i)), wanted));
+        if (at >= 0)
+            return i + (int64_t) at;
+    }
+    while (i < n && std::fabs (in[i]) != magnitude)
+        ++i;
+    return i;
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ORV
 HWY_AFTER_NAMESPACE();
@@ -166,6 +239,13 @@ HWY_EXPORT (ClipLanes);
 HWY_EXPORT (TriangleLanes);
 HWY_EXPORT (ZeroNonFiniteLanes);
 HWY_EXPORT (PeakMagnitudeLanes);
+HWY_EXPORT (FillLanes);
+HWY_EXPORT (OffsetLanes);
+HWY_EXPORT (MsToSamplesLanes);
+HWY_EXPORT (ReciprocalLanes);
+HWY_EXPORT (DivideFromLanes);
+HWY_EXPORT (FiniteOnlyLanes);
+HWY_EXPORT (FindMagnitudeLanes);
 
 void signalAdd (const double* a, const double* b, double* out, int64_t n)
 {
@@ -205,6 +285,41 @@ void signalZeroNonFinite (const double* in, double* out, int64_t n)
 double signalPeakMagnitude (const double* in, int64_t n)
 {
     return HWY_DYNAMIC_DISPATCH (PeakMagnitudeLanes) (in, n);
+}
+
+void signalOffset (const double* in, double offset, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (OffsetLanes) (in, offset, out, n);
+}
+
+void signalMsToSamples (const double* in, double sampleRate, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (MsToSamplesLanes) (in, sampleRate, out, n);
+}
+
+void signalReciprocal (const double* in, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (ReciprocalLanes) (in, out, n);
+}
+
+void signalDivideFrom (double numerator, const double* in, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (DivideFromLanes) (numerator, in, out, n);
+}
+
+void signalFiniteOnly (const double* in, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (FiniteOnlyLanes) (in, out, n);
+}
+
+void signalFill (double value, double* out, int64_t n)
+{
+    HWY_DYNAMIC_DISPATCH (FillLanes) (value, out, n);
+}
+
+int64_t signalFindMagnitude (const double* in, double magnitude, int64_t n)
+{
+    return HWY_DYNAMIC_DISPATCH (FindMagnitudeLanes) (in, magnitude, n);
 }
 } // namespace ORV
 #endif

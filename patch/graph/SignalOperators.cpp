@@ -53,7 +53,7 @@ void signalOperator_01 (const double* phase, const double* duty, double* out, in
 
 void signalOperator_02 (const double* in, double sampleRate, double* out, int64_t n)
 {
-    unary (in, out, n, [sampleRate] (double x) { return x * sampleRate * 0.001; });
+    signalMsToSamples (in, sampleRate, out, n);
 }
 
 void signalOperator_03 (const double* in, double* out, int64_t n)
@@ -91,7 +91,7 @@ void signalOperator_05 (const double* in, double* out, int64_t n)
 
 void signalOperator_06 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return x == 0.0 ? 0.0 : 1.0 / x; });
+    signalReciprocal (in, out, n);
 }
 
 void signalOperator_07 (const double* in, double* out, int64_t n)
@@ -118,19 +118,17 @@ void signalOperator_11 (const double* in, double lo, double hi, double* out, int
 
 void signalOperator_12 (const double* in, double* out, int64_t n)
 {
-    unary (in, out, n, [] (double x) { return x + 0.7; });
+    signalOffset (in, 0.7, out, n);
 }
 
 void signalOperator_13 (double timeMs, double sampleRate, double* out, int64_t n)
 {
-    const double v = (timeMs * sampleRate) * 0.001;
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = v;
+    signalFill ((timeMs * sampleRate) * 0.001, out, n);
 }
 
 void signalOperator_14 (const double* in, double sampleRate, double* out, int64_t n)
 {
-    unary (in, out, n, [sampleRate] (double x) { return sampleRate / x; });
+    signalDivideFrom (sampleRate, in, out, n);
 }
 
 void signalOperator_15 (const double* in, double* out, int64_t n) { signalScale (in, 0.5, out, n); }

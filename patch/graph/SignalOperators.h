@@ -26,12 +26,19 @@ void signalCopy (const double* in, double* out, int64_t n);
 void signalAdd (const double* a, const double* b, double* out, int64_t n);
 void signalMultiply (const double* a, const double* b, double* out, int64_t n);
 void signalScale (const double* in, double factor, double* out, int64_t n);
+void signalOffset (const double* in, double offset, double* out, int64_t n);   // in + offset
+void signalMsToSamples (const double* in, double sampleRate, double* out, int64_t n);   // (in * sampleRate) * 0.001
+void signalReciprocal (const double* in, double* out, int64_t n);   // 1 / in, +0 for 0
+void signalDivideFrom (double numerator, const double* in, double* out, int64_t n);   // numerator / in
+void signalFiniteOnly (const double* in, double* out, int64_t n);   // infinities and NaNs become +0
 void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n);   // a + (b - a) * w
 void signalClipUnit (const double* in, double* out, int64_t n);
 void signalClip (const double* in, double lo, double hi, double* out, int64_t n);   // lo first, then hi; NaN passes
 void signalTriangle (const double* phase, const double* duty, double* out, int64_t n);   // triangleShape() of each sample
 void signalZeroNonFinite (const double* in, double* out, int64_t n);   // exponent fields 0x7FE and 0x7FF become +0
 double signalPeakMagnitude (const double* in, int64_t n);   // largest |in|, NaNs left out; -infinity for none
+int64_t signalFindMagnitude (const double* in, double magnitude, int64_t n);   // first |in[i]| == magnitude; n for none
+void signalFill (double value, double* out, int64_t n);   // every sample value
 
 // Fixed operators. Constants are written as the arithmetic produces them.
 void signalOperator_01 (const double* phase, const double* duty, double* out, int64_t n);   // triangle

@@ -191,44 +191,39 @@ inline std::array<FixedOnePoleLowpass, numFixedOnePoleLowpasses> makeFixedOnePol
 }
 
 // --- inline steps -------------------------------------------------------------------
-// Plain loops over the block; each output may be the block of one of its inputs.
+// The generic operators over SIMD lanes (the same bits as plain loops); each
+// output may be the block of one of its inputs.
 
 inline void inlineMultiply (const double* a, const double* b, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = a[i] * b[i];
+    signalMultiply (a, b, out, n);
 }
 
 inline void inlineAdd (const double* a, const double* b, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = a[i] + b[i];
+    signalAdd (a, b, out, n);
 }
 
 inline void inlineGain (const double* in, double k, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = in[i] * k;
+    signalScale (in, k, out, n);
 }
 
 inline void inlineOffset (const double* in, double k, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = in[i] + k;
+    signalOffset (in, k, out, n);
 }
 
 // Lower bound first, then the upper one; a NaN passes through.
 inline void inlineClip (const double* in, double lo, double hi, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = clipSample (in[i], lo, hi);
+    signalClip (in, lo, hi, out, n);
 }
 
 // Milliseconds to samples, multiplied in this order: (x * rate) * 0.001.
 inline void inlineMsToSamples (const double* in, double sampleRate, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = in[i] * sampleRate * 0.001;
+    signalMsToSamples (in, sampleRate, out, n);
 }
 
 inline void inlineAtan (const double* in, double* out, std::int64_t n) noexcept
@@ -239,8 +234,7 @@ inline void inlineAtan (const double* in, double* out, std::int64_t n) noexcept
 // 1 / x, and 0 where x is 0, so a soft clip with a drive of 0 stays silent.
 inline void inlineReciprocal (const double* in, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = in[i] == 0.0 ? 0.0 : 1.0 / in[i];
+    signalReciprocal (in, out, n);
 }
 
 // --- guards -------------------------------------------------------------------------------
@@ -249,8 +243,7 @@ inline void inlineReciprocal (const double* in, double* out, std::int64_t n) noe
 // signalZeroNonFinite, which also clears the largest finite magnitudes).
 inline void copyFiniteOnly (const double* in, double* out, std::int64_t n) noexcept
 {
-    for (std::int64_t i = 0; i < n; ++i)
-        out[i] = std::isfinite (in[i]) ? in[i] : 0.0;
+    signalFiniteOnly (in, out, n);
 }
 
 inline void zeroNonFiniteInPlace (double* block, std::int64_t n) noexcept

@@ -1,6 +1,8 @@
 // Delay lines: sizes, interpolated reads, crossfades and their guards.
 #include "patch/graph/DelayLine.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,4 +334,120 @@ TEST (DelayLine, BlocksGiveTheBitsOfTheSampleBySampleStep)
                 return;
         }
     }
+}
+
+namespace
+{
+// Delay times for the runs in SIMD lanes: held and changing (so crossfades
+// run) around a centre, with the awkward values among them.
+std::vector<double> delaysAround (unsigned seed, size_t n, double centre, double spread)
+{
+    const double special[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), -0.0, -3.0, 1.0, 2.0, 1.0e9 };
+    std::mt19937 rng (seed);
+    std::vector<double> v;
+    while (v.size() < n)
+    {
+        const unsigned kind = rng() % 18;
+        double value = centre + std::uniform_real_distribution<double> (-spread, spread) (rng);
+        if (kind < 8)
+            value = special[kind];
+        else if (kind < 11)
+            value = std::floor (value);   // fraction 0
+        else if (kind < 13)
+            value = std::floor (value) + 1.0 - 0x1p-40;   // fraction just below 1
+        else if (kind < 15)
+            value = std::nextafter (std::floor (value), HUGE_VAL);   // fraction of one unit in the last place
+        const size_t length = 1 + rng() % (rng() % 3 == 0 ? 7 : 120);
+        v.insert (v.end(), std::min (length, n - v.size()), value);
+    }
+    return v;
+}
+} // namespace
+
+TEST (DelayLine, RunsInEveryLaneWidthGiveTheBitsOfTheSampleBySampleStep)
+{
+    // Short and fractional delays whose reads meet the slots a vector writes,
+    // delays of almost the whole ring (a rate of a power of two: the longest
+    // delay is the ring), delays beyond it, and inputs that are not finite.
+    struct Case { double rate, crossfadeMs, centre, spread; int64_t block; };
+    const Case cases[] = {
+        { 44100.0, 1.0, 3.0, 3.0, 64 },        { 44100.0, 0.3, 9.0, 8.0, 65 },
+        { 48000.0, 0.77, 300.0, 50.0, 7 },    { 44100.0, 1.0, 1.5, 0.6, 3 },
+        { 1024.0, 20.0, 1020.0, 8.0, 64 },    { 1024.0, 3.0, 1000.0, 40.0, 1 },
+        { 44100.0, 50.0, 44090.0, 20.0, 512 }, { 2048.0, 5.0, 600.0, 600.0, 33 },
+    };
+    const double specialInputs[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity(), -0.0 };
+    for (int target = 0; target < numBlockMathsTargets(); ++target)
+    {
+        forceBlockMathsTarget (target);
+        SCOPED_TRACE (blockMathsTargetName (target));
+        unsigned seed = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (++seed);
+            PreparedLine line (c.crossfadeMs, c.rate);
+            PlainLine plain;
+            plain.copyFrom (line.line, line.ring, line.ring.size());
+            const size_t n = 6000;
+            const auto delay = delaysAround (seed, n, c.centre, c.spread);
+            std::mt19937 rng (seed + 100);
+            std::vector<double> in (n);
+            for (double& x : in)
+                x = rng() % 97 == 0 ? specialInputs[rng() % 4] : std::uniform_real_distribution<double> (-1.0, 1.0) (rng);
+
+            // Each block's inputs on their own, after a sample that is none of
+            // them: the line reads nothing before its block.
+            std::vector<double> out (n), blockIn ((size_t) c.block + 1, 12345.0);
+            for (size_t start = 0; start < n && ! ::testing::Test::HasFailure(); start += (size_t) c.block)
+            {
+                const int64_t length = std::min<int64_t> (c.block, (int64_t) (n - start));
+                std::copy (in.begin() + (std::ptrdiff_t) start, in.begin() + (std::ptrdiff_t) start + length,
+                           blockIn.begin() + 1);
+                line.line.perform (delay.data() + start, blockIn.data() + 1, out.data() + start, length);
+                for (int64_t i = 0; i < length; ++i)
+                    expectSameBits (out[start + (size_t) i],
+                                    plain.step (delay[start + (size_t) i], in[start + (size_t) i]), start + (size_t) i);
+            }
+        }
+    }
+    forceBlockMathsTarget (-1);
+}
+
+TEST (DelayLine, HeldDelaysReadTheRightSlotWhereTheReadPositionCrossesAPowerOfTwo)
+{
+    // Once per ring the read position passes the ring's length, where the
+    // rounding of the position changes: a fraction of one unit in the last
+    // place rounds to a whole sample on one side only.
+    const double delays[] = { std::nextafter (1000.0, HUGE_VAL), std::nextafter (1000.0, 0.0), 1000.5,
+                              std::nextafter (600.0, HUGE_VAL), std::nextafter (3.0, HUGE_VAL) };
+    for (int target = 0; target < numBlockMathsTargets(); ++target)
+    {
+        forceBlockMathsTarget (target);
+        SCOPED_TRACE (blockMathsTargetName (target));
+        for (double d : delays)
+        {
+            SCOPED_TRACE (d);
+            PreparedLine line (0.0, 1024.0);
+            PlainLine plain;
+            plain.copyFrom (line.line, line.ring, line.ring.size());
+            const size_t n = 4096;
+            const std::vector<double> delay (n, d);
+            // Neighbours of very different sizes: a read of the wrong pair of
+            // slots does not round back to the right sample.
+            std::mt19937 rng (7);
+            std::vector<double> in (n);
+            for (double& x : in)
+                x = std::ldexp (std::uniform_real_distribution<double> (-1.0, 1.0) (rng), (int) (rng() % 60) - 30);
+            std::vector<double> out (n);
+            for (size_t start = 0; start < n && ! ::testing::Test::HasFailure(); start += 64)
+            {
+                line.line.perform (delay.data() + start, in.data() + start, out.data() + start, 64);
+                for (size_t i = start; i < start + 64; ++i)
+                    expectSameBits (out[i], plain.step (delay[i], in[i]), i);
+            }
+        }
+    }
+    forceBlockMathsTarget (-1);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace ORV;
@@ -53,6 +54,65 @@ TEST (Snapshot, TwoValuesInOneLongBlockShareTheirTime)
     snap.perform (in.data(), 2048, t, &ev);
     EXPECT_EQ (ev.clocks.size(), 2u);
     EXPECT_EQ (snap.sampleCount, 2048);
+}
+
+TEST (Snapshot, TakesTheSamplesOfTheSampleBySampleTest)
+{
+    // Sample i is taken where (double) (sampleCount + i) >= nextSample, and
+    // nextSample moves on by the step: the reference, one sample at a time.
+    struct Plain
+    {
+        double nextSample;
+        int64_t sampleCount;
+        std::vector<double> taken;
+        void perform (const double* in, int64_t n, double step, int64_t blockSize)
+        {
+            for (int64_t i = 0; i < n; ++i)
+                if ((double) (sampleCount + i) >= nextSample)
+                {
+                    taken.push_back (in[i]);
+                    nextSample += step;
+                }
+            sampleCount += blockSize;
+        }
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double big = 4503599627370496.0;   // 2^52
+    struct Case { double interval, sampleRate, nextSample; int64_t sampleCount; };
+    const Case cases[] = {
+        { 30.0, 44100.0, 0.0, 0 },           { 30.0, 44100.0, 1322.5, 0 },      { 0.001, 44100.0, 0.25, 0 },
+        { 1.0e-9, 44100.0, 3.0, 0 },         { 30.0, 44100.0, -5.5, 0 },        { 30.0, 44100.0, -1.0e300, 0 },
+        { 30.0, 44100.0, nan, 0 },           { 30.0, 44100.0, inf, 0 },         { 30.0, 44100.0, -inf, 0 },
+        { 30.0, nan, 0.0, 0 },               { 30.0, inf, 2.0, 0 },             { 30.0, 44100.0, big - 100.0, 0 },
+        { 30.0, 44100.0, big + 2.0, (int64_t) big - 200 }, { 30.0, 44100.0, 10.0, (int64_t) big - 300 },
+        { 30.0, 44100.0, -1.0e10, -3000 },   { 1.0e300, 44100.0, 1.0, 0 },
+    };
+    for (int64_t block : { 1, 3, 7, 65, 512 })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (::testing::Message() << "block " << block << " next " << c.nextSample << " count " << c.sampleCount);
+            Snapshot snap (5);
+            snap.interval = c.interval;
+            snap.nextSample = c.nextSample;
+            snap.sampleCount = c.sampleCount;
+            Plain plain { c.nextSample, c.sampleCount, {} };
+            const double step = (c.interval * c.sampleRate) * 0.001;
+            RecordingEvents ev;
+            const GraphTime t = graphTime (c.sampleRate, 0, 0, block);
+            std::vector<double> in ((size_t) block);
+            for (int b = 0; b < 40; ++b)
+            {
+                for (int64_t i = 0; i < block; ++i)
+                    in[(size_t) i] = (double) (b * 1000 + i);
+                snap.perform (in.data(), block, t, &ev);
+                plain.perform (in.data(), block, step, block);
+            }
+            ASSERT_EQ (ev.clocks.size(), plain.taken.size());
+            for (size_t k = 0; k < plain.taken.size(); ++k)
+                EXPECT_EQ (ev.clocks[k].value, plain.taken[k]) << k;
+            EXPECT_EQ (snap.sampleCount, plain.sampleCount);
+            EXPECT_TRUE (snap.nextSample == plain.nextSample || (snap.nextSample != snap.nextSample && plain.nextSample != plain.nextSample));
+        }
 }
 
 TEST (NumberMonitor, ReportsAtMostEvery100ms)

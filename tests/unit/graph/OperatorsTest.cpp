@@ -1,11 +1,14 @@
 // The fixed operators, the generic ones and the block stores.
 #include "patch/graph/SignalOperators.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include "RecordingEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -160,6 +163,99 @@ TEST (SignalOperators, OutputMayBeAnInput)
     signalScale (x, 2.0, x, 3);
     signalAdd (x, x, x, 3);
     EXPECT_EQ (x[2], 12.0);
+}
+
+TEST (SignalOperators, LanesGiveTheBitsOfOneSampleAtATime)
+{
+    // Each operator in SIMD lanes against its expression one sample at a time,
+    // bit for bit, on awkward inputs and block lengths, in every lane width.
+    struct Case
+    {
+        const char* name;
+        std::function<void (const double*, double*, int64_t)> lanes;
+        std::function<double (double)> one;
+    };
+    const double rate = 44100.0;
+    const Case cases[] = {
+        { "offset", [] (const double* in, double* out, int64_t n) { signalOffset (in, 0.7, out, n); },
+          [] (double x) { return x + 0.7; } },
+        { "ms to samples", [&] (const double* in, double* out, int64_t n) { signalMsToSamples (in, rate, out, n); },
+          [&] (double x) { return x * rate * 0.001; } },
+        { "reciprocal", [] (const double* in, double* out, int64_t n) { signalReciprocal (in, out, n); },
+          [] (double x) { return x == 0.0 ? 0.0 : 1.0 / x; } },
+        { "divide from", [&] (const double* in, double* out, int64_t n) { signalDivideFrom (rate, in, out, n); },
+          [&] (double x) { return rate / x; } },
+        { "finite only", [] (const double* in, double* out, int64_t n) { signalFiniteOnly (in, out, n); },
+          [] (double x) { return std::isfinite (x) ? x : 0.0; } },
+    };
+    const double awkward[] = { kNaN, -kNaN, inf, -inf, 0.0, -0.0, 4.9e-324, -2.2e-308, 1.0e308, -1.7e308,
+                               0.1, -3.0, 1.0 / 3.0, 12345.678, 1.0e-300 };
+    const size_t kinds = sizeof (awkward) / sizeof (awkward[0]);
+    for (int target = 0; target < numBlockMathsTargets(); ++target)
+    {
+        forceBlockMathsTarget (target);
+        SCOPED_TRACE (blockMathsTargetName (target));
+        for (const Case& c : cases)
+            for (int64_t n : { 1, 3, 7, 65 })
+            {
+                SCOPED_TRACE (::testing::Message() << c.name << " " << n);
+                for (size_t shift = 0; shift < kinds; ++shift)
+                {
+                    std::vector<double> in ((size_t) n), out ((size_t) n + 1, -5.0);
+                    for (int64_t i = 0; i < n; ++i)
+                        in[(size_t) i] = awkward[((size_t) i + shift) % kinds];
+                    c.lanes (in.data(), out.data(), n);
+                    for (int64_t i = 0; i < n; ++i)
+                    {
+                        const double want = c.one (in[(size_t) i]);
+                        ASSERT_EQ (std::memcmp (&out[(size_t) i], &want, sizeof want), 0) << in[(size_t) i];
+                    }
+                    EXPECT_EQ (out[(size_t) n], -5.0);
+                    c.lanes (in.data(), in.data(), n);   // in place
+                    for (int64_t i = 0; i < n; ++i)
+                        ASSERT_EQ (std::memcmp (&out[(size_t) i], &in[(size_t) i], sizeof (double)), 0);
+                }
+            }
+    }
+    forceBlockMathsTarget (-1);
+}
+
+TEST (SignalOperators, FillAndFindMagnitudeInEveryLaneWidth)
+{
+    // The magnitude sought at every position (first of equals wins, NaNs
+    // never match, -0 matches 0), in blocks of awkward lengths.
+    for (int target = 0; target < numBlockMathsTargets(); ++target)
+    {
+        forceBlockMathsTarget (target);
+        SCOPED_TRACE (blockMathsTargetName (target));
+        for (int64_t n : { 1, 3, 7, 8, 65 })
+        {
+            std::vector<double> block ((size_t) n + 1, -7.0);
+            signalFill (-0.0, block.data(), n);
+            for (int64_t i = 0; i < n; ++i)
+                ASSERT_TRUE (block[(size_t) i] == 0.0 && std::signbit (block[(size_t) i])) << n << " " << i;
+            EXPECT_EQ (block[(size_t) n], -7.0);   // nothing past the block
+
+            for (int64_t at = 0; at <= n; ++at)
+            {
+                std::vector<double> in ((size_t) n, kNaN);
+                for (int64_t i = 0; i < n; ++i)
+                    if (i % 3 == 1)
+                        in[(size_t) i] = 0.5;
+                if (at < n)
+                    in[(size_t) at] = at % 2 == 0 ? -inf : inf;
+                if (at + 2 < n)
+                    in[(size_t) at + 2] = inf;   // a later equal one
+                EXPECT_EQ (signalFindMagnitude (in.data(), inf, n), at) << n;
+                EXPECT_EQ (signalFindMagnitude (in.data(), kNaN, n), n);
+                std::vector<double> zeros ((size_t) n, 1.0);
+                if (at < n)
+                    zeros[(size_t) at] = -0.0;
+                EXPECT_EQ (signalFindMagnitude (zeros.data(), 0.0, n), at);
+            }
+        }
+    }
+    forceBlockMathsTarget (-1);
 }
 
 TEST (SignalStore, ReaderBeforeWriterReturnsThePreviousBlock)
