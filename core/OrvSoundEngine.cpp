@@ -44,6 +44,9 @@ public:
     {
         core.prepareToProcess (sampleRate, maximumBlockSize);
         allocateBuffers (2, maximumBlockSize);
+        // The sound patch is an instrument: it reads no input channel, and a
+        // block copies none for it.
+        patchInputs = (int) juce::jmax<ORV::Index> (0, core.getNumInputChannels());
     }
 
     double getCurrentTime() const override { return core.getCurrentTime(); }
@@ -74,11 +77,12 @@ public:
             return;
         }
 
-        for (int ch = 0; ch < usable; ++ch)
+        const int usableInputs = juce::jmin (usable, patchInputs);
+        for (int ch = 0; ch < usableInputs; ++ch)
             for (int i = 0; i < numFrames; ++i)
                 inputs[(size_t) ch][(size_t) i] = (double) channels[ch][i];
 
-        core.process (inputPointers.data(), usable, outputPointers.data(), usable, numFrames, &midi);
+        core.process (inputPointers.data(), usableInputs, outputPointers.data(), usable, numFrames, &midi);
         // The engine has taken this block's note-on list: the next one is a new list.
         audioList.reset();
 
@@ -250,6 +254,7 @@ private:
     std::vector<const double*> inputPointers;
     std::vector<double*> outputPointers;
     int bufferChannels = 0, bufferFrames = 0;
+    int patchInputs = 2; // until prepared, as many as there are buffers
 };
 } // namespace
 

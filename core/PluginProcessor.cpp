@@ -3,6 +3,7 @@
 #include "core/Parameters.h"
 
 #include <cmath>
+#include <cstring>
 
 //==============================================================================
 // A sequence lock: the count is odd while a write is under way, and a reader
@@ -100,7 +101,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
     random.setSeedRandomly();
 
     const int n = ControlList::getListSize (IDs::allParams);
-    for (auto* a : { &networkOutput, &randomBiases, &noteJitter, &biasedOutput, &listScratch })
+    for (auto* a : { &networkOutput, &randomBiases, &noteJitter, &biasedOutput, &biasedFrom.biases, &listScratch })
         a->insertMultiple (0, 0.0f, n);
 
     midiEvents.reserve ((size_t) midiRoom);
@@ -238,13 +239,13 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     midiEvents.clear();
 
-    // Non-finite samples never leave the plug-in.
+    // Non-finite samples never leave the plug-in. Every sample is written back
+    // (itself or 0), which lets the compiler do several at once.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* d = buffer.getWritePointer (ch);
         for (int i = 0; i < numFrames; ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
+            d[i] = std::isfinite (d[i]) ? d[i] : 0.0f;
     }
 
     float rms = 0.0f;
@@ -386,6 +387,33 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
 }
 
 //==============================================================================
+// Equal bit for bit, so that even 0 and -0 count as different inputs.
+static bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+bool AudioPluginAudioProcessor::BiasedInputs::matches (const MappingNetwork* net, float x, float y,
+                                                       const juce::Array<float>& currentBiases) const noexcept
+{
+    return network != nullptr && network == net && sameBits (padX, x) && sameBits (padY, y)
+           && biases.size() == currentBiases.size()
+           && std::memcmp (biases.begin(), currentBiases.begin(), sizeof (float) * (size_t) biases.size()) == 0;
+}
+
+void AudioPluginAudioProcessor::BiasedInputs::remember (const MappingNetwork* net, float x, float y,
+                                                        const juce::Array<float>& currentBiases) noexcept
+{
+    network = net;
+    padX = x;
+    padY = y;
+    // Sized like the biases when constructing: this copies and never allocates.
+    std::copy (currentBiases.begin(), currentBiases.begin() + juce::jmin (biases.size(), currentBiases.size()),
+               biases.begin());
+    if (biases.size() != currentBiases.size())
+        network = nullptr; // never matches: everything is computed again each time
+}
+
 void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread)
 {
     const int n = networkOutput.size();
@@ -397,8 +425,16 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
     const float x = padValue (matterX);
     const float y = padValue (matterY);
 
-    network->evaluate ((double) x, (double) y, networkOutput.begin(), n);
-    ControlList::addAndReflect (networkOutput.begin(), n, biasedOutput.begin(), randomBiases.begin(), randomBiases.size());
+    // A note-on draws new jitter but mostly leaves the pad, the model and the
+    // biases as they were: the network's output with the biases on it is then
+    // the one already made, and only the jitter goes on again.
+    if (! biasedFrom.matches (network, x, y, randomBiases))
+    {
+        network->evaluate ((double) x, (double) y, networkOutput.begin(), n);
+        ControlList::addAndReflect (networkOutput.begin(), n, biasedOutput.begin(), randomBiases.begin(),
+                                    randomBiases.size());
+        biasedFrom.remember (network, x, y, randomBiases);
+    }
     ControlList::addAndReflect (biasedOutput.begin(), n, listScratch.begin(), noteJitter.begin(), noteJitter.size());
 
     // Stress, Spike, then Bleed and Fluid (both under the Bleed flag).

@@ -325,6 +325,18 @@ private:
     juce::Random random;
     juce::Array<float> networkOutput, randomBiases, noteJitter, biasedOutput, listScratch;
 
+    // What biasedOutput was made from: the network, the pad position and the biases.
+    struct BiasedInputs
+    {
+        bool matches (const MappingNetwork* net, float x, float y, const juce::Array<float>& currentBiases) const noexcept;
+        void remember (const MappingNetwork* net, float x, float y, const juce::Array<float>& currentBiases) noexcept;
+
+        const MappingNetwork* network = nullptr; // none yet: nothing matches
+        float padX = 0.0f, padY = 0.0f;
+        juce::Array<float> biases;
+    };
+    BiasedInputs biasedFrom;
+
     // Serialises every change of the undo manager made here with the state loads.
     juce::CriticalSection undoLock;
 

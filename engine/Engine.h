@@ -198,7 +198,8 @@ protected:
     std::vector<EventVariant> pendingEvents;
     bool inProcess = false;
     std::vector<ParameterEventInterfaceImpl*> parameterInterfaces;
-    std::map<std::string, ParameterIndex> parameterIndexMap;
+    // Looked up by a plain text: the transparent comparison makes no string for it.
+    std::map<std::string, ParameterIndex, std::less<>> parameterIndexMap;
     double msPerSample = INITIAL_MS_PER_SAMPLE;
     DispatchContext* dispatchContext = nullptr;
     bool inStartupOrPreset = false;
@@ -212,6 +213,9 @@ private:
     void deliverEvent (const EventVariant& event, PatcherEventSender& sender);
 
     PatcherEventTarget* patcherEventTarget = nullptr;
+    // The installed patcher as the common base, found once when it is installed:
+    // every outgoing message asks it for its parent link.
+    PatcherInterfaceImpl* installedImpl = nullptr;
     std::vector<EventVariant> flushScratch; // ticks taken out by a flush, awaiting execution
 };
 

@@ -154,9 +154,10 @@ EngineCore::EngineCore()
     flushScratch.reserve (EVENT_LIST_RESERVE);
     installedPatcher = makeNullPatcher();
     patcherEventTarget = dynamic_cast<PatcherEventTarget*> (installedPatcher.get());
+    installedImpl = dynamic_cast<PatcherInterfaceImpl*> (installedPatcher.get());
     // The placeholder answers for this engine from the start, as an installed patcher does.
-    if (auto* impl = dynamic_cast<PatcherInterfaceImpl*> (installedPatcher.get()))
-        impl->setEngineAndParent (this, nullptr);
+    if (installedImpl != nullptr)
+        installedImpl->setEngineAndParent (this, nullptr);
 }
 
 EngineCore::~EngineCore()
@@ -166,6 +167,7 @@ EngineCore::~EngineCore()
     parameterInterfaces.clear();
     pendingEvents.clear();
     currentBlockEvents.clear();
+    installedImpl = nullptr;
     installedPatcher.reset();
 }
 
@@ -197,9 +199,7 @@ void EngineCore::removeTargetedPendingEvents()
 
 PatcherEventTarget* EngineCore::getInstalledParentLink() const noexcept
 {
-    if (auto* impl = dynamic_cast<PatcherInterfaceImpl*> (installedPatcher.get()))
-        return impl->getParentLink();
-    return nullptr;
+    return installedImpl != nullptr ? installedImpl->getParentLink() : nullptr;
 }
 
 void EngineCore::installPatcherWithState (PatcherPtr patcher, PatcherStateInterface& state)
@@ -210,10 +210,11 @@ void EngineCore::installPatcherWithState (PatcherPtr patcher, PatcherStateInterf
     PatcherPtr old = std::move (installedPatcher);
     installedPatcher = std::move (patcher);
     patcherEventTarget = dynamic_cast<PatcherEventTarget*> (installedPatcher.get());
+    installedImpl = dynamic_cast<PatcherInterfaceImpl*> (installedPatcher.get());
     old.reset();
 
-    if (auto* impl = dynamic_cast<PatcherInterfaceImpl*> (installedPatcher.get()))
-        impl->setEngineAndParent (this, nullptr);
+    if (installedImpl != nullptr)
+        installedImpl->setEngineAndParent (this, nullptr);
 
     scheduleEvent (EventVariant (StartupEvent { currentTime, StartupEvent::BEGIN }));
     installedPatcher->initializeWithState (state);

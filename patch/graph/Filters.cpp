@@ -4,38 +4,10 @@
 #include <cmath>
 
 #include "patch/graph/GraphTypes.h"
-#include "patch/graph/SettledTail.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "patch/graph/HeldInputs.h"
 
 namespace ORV
 {
-
-namespace
-{
-// True when every value equals `held` as the filters compare cutoffs: a NaN
-// never does, -0 equals +0. Stops at the first that differs.
-bool allEqualTo (const double* v, int64_t n, double held)
-{
-    int64_t i = 0;
-#if defined(__SSE2__)
-    const __m128d h = _mm_set1_pd (held);
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128d differ = _mm_or_pd (_mm_cmpneq_pd (_mm_loadu_pd (v + i), h),
-                                          _mm_cmpneq_pd (_mm_loadu_pd (v + i + 2), h));
-        if (_mm_movemask_pd (differ) != 0)
-            return false;
-    }
-#endif
-    for (; i < n; ++i)
-        if (! (v[i] == held))
-            return false;
-    return true;
-}
-} // namespace
 
 void OnePoleLowpass::prepare()
 {
@@ -338,7 +310,7 @@ namespace
 {
 // A fixed one-pole's pass over a block on its constant coefficients, with its
 // state in locals. An output equal to the one before it, with the input held
-// to the end of the block, is the fixed point (SettledTail.h): it fills the
+// to the end of the block, is the fixed point (HeldInputs.h): it fills the
 // rest of the block and is settled.
 struct FixedRun
 {
@@ -354,7 +326,7 @@ struct FixedRun
     {
         const double next = finiteOrZero (ca * x[i] + cb * y);
         // (The input looked at before this sample's output is written: it may be the input.)
-        if (sameBits (next, y) && i >= inputChanges)
+        if (repeats (next, y) && i >= inputChanges)
         {
             inputChanges = heldUntil (x, i, n);
             if (inputChanges == n)

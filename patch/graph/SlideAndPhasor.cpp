@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "patch/graph/SettledTail.h"
+#include "patch/graph/HeldInputs.h"
 
 namespace ORV
 {
@@ -51,7 +51,7 @@ struct CoefficientCache
 };
 
 // A value equal to the one before it, with the target and both times held to
-// the end of the block, is the fixed point (SettledTail.h). `heldTarget` gives
+// the end of the block, is the fixed point (HeldInputs.h). `heldTarget` gives
 // the first sample after `at` whose target differs from that at `at`.
 template <typename Target, typename HeldTarget>
 inline double runSlide (double value, Target target, HeldTarget heldTarget, const double* up, const double* down,
@@ -59,13 +59,36 @@ inline double runSlide (double value, Target target, HeldTarget heldTarget, cons
 {
     if (n <= 0)
         return value;
+    // Times that hold over the block give two constant coefficients: the
+    // block runs on them without looking at its times again.
+    if (allEqualTo (up, n, up[0]) && allEqualTo (down, n, down[0]))
+    {
+        const double rise = slideCoefficient (up[0]), fall = slideCoefficient (down[0]);
+        int64_t targetChanges = 0;
+        for (int64_t i = 0; i < n; ++i)
+        {
+            const double next = slideStep (value, target (i), rise, fall);
+            // (Inputs looked at before this sample's output is written: it may be one of them.)
+            if (repeats (next, value) && i >= targetChanges)
+            {
+                targetChanges = heldTarget (i);
+                if (targetChanges == n)
+                {
+                    std::fill (out + i, out + n, next);
+                    return next;
+                }
+            }
+            out[i] = next;
+            value = next;
+        }
+        return value;
+    }
     CoefficientCache rise (up[0]), fall (down[0]);
     int64_t inputsChange = 0;
     for (int64_t i = 0; i < n; ++i)
     {
         const double next = slideStep (value, target (i), rise (up[i]), fall (down[i]));
-        // (Inputs looked at before this sample's output is written: it may be one of them.)
-        if (sameBits (next, value) && i >= inputsChange)
+        if (repeats (next, value) && i >= inputsChange)
         {
             inputsChange = std::min ({ heldTarget (i), heldUntil (up, i, n), heldUntil (down, i, n) });
             if (inputsChange == n)

@@ -43,6 +43,21 @@ constexpr int groupOfPosition (int p) noexcept
     return -1;
 }
 
+// groupOfPosition for every list position, worked out when compiling: the
+// distributor looks up each of the 186 items of every list it receives.
+struct PositionGroupTable
+{
+    std::int8_t group[numListValues];
+
+    constexpr PositionGroupTable() : group {}
+    {
+        for (int p = 0; p < numListValues; ++p)
+            group[p] = static_cast<std::int8_t> (groupOfPosition (p));
+    }
+};
+
+inline constexpr PositionGroupTable positionGroups {};
+
 // Which patch object each group's envelope is: the one place that ties a
 // group to the object it fills. The objects keep the names of the envelope
 // objects that run them (triggered envelopes with their packs, three-segment

@@ -59,7 +59,7 @@ void orvpatch::ORVSubpatcher_09::allParamsIn (const list& values)
         const double item = values.items[i];
         storedValues[i] = item;
 
-        const int group = groupOfPosition (static_cast<int> (i));
+        const int group = positionGroups.group[i];
         if (group < 0)
             continue; // the macro values are stored only
 

@@ -500,6 +500,9 @@ public:
 
     // Preparation steps (orvpatch_prepare.cpp).
     void resizeBlockBuffers (std::int64_t newMaxBlockSize);
+    // Reads the state and block buffers every block uses, so that the first
+    // block after preparing finds them in the caches (changes nothing).
+    void warmBlockMemory() const;
     void runObjectSetup (int setupIndex, bool forceSetup);
     void sizeDelayLine (int line);
 

@@ -56,6 +56,48 @@ void orvpatch::prepareToProcess (double newSampleRate, Index newMaxBlockSize, bo
     for (SubpatcherBase* child : children)
         if (child != nullptr)
             child->prepareToProcess (newSampleRate, newMaxBlockSize, force);
+
+    // 7. What every block reads and writes, brought into the caches.
+    warmBlockMemory();
+}
+namespace
+{
+    // Reads one byte of every cache line of the range.
+    void readEveryLine (const void* memory, std::size_t bytes)
+    {
+        if (memory == nullptr)
+            return;
+        const auto* bytesToRead = static_cast<const volatile unsigned char*> (memory);
+        for (std::size_t i = 0; i < bytes; i += 64)
+            (void) bytesToRead[i];
+    }
+} // namespace
+
+void orvpatch::warmBlockMemory() const
+{
+    // A host may run another plug-in, or nothing for a while, between preparing
+    // and the first block, which then finds nothing of the patch in the caches
+    // and is the slowest block of all. Reading, here, the patch's own state and
+    // the buffers a block goes through makes it start from the caches instead;
+    // nothing is changed.
+    const auto blockBytes = static_cast<std::size_t> (maxBlockSize > 0 ? maxBlockSize : 0) * sizeof (double);
+    readEveryLine (this, sizeof (*this));
+    for (const SignalBlock& block : signalPool)
+        readEveryLine (block.data(), blockBytes);
+    for (const SignalStore& store : blockStores)
+        readEveryLine (store.data(), blockBytes);
+    readEveryLine (storeScratch.data(), blockBytes);
+    for (const MessageToSignalBuffer& reader : messageToSignals)
+        readEveryLine (reader.data(), blockBytes);
+    for (const double* buffer : { phaseResetA, phaseResetB, phaseResetC, phaseResetD, zeroBuffer, dummyBuffer })
+        readEveryLine (buffer, blockBytes);
+    readEveryLine (subpatcher_09, sizeof (ORVSubpatcher_09));
+    const OscillatorSubpatcher* oscillators[] = { subpatcher_10, subpatcher_11, subpatcher_12 };
+    for (const OscillatorSubpatcher* subpatcher : oscillators)
+        readEveryLine (subpatcher, sizeof (OscillatorSubpatcher));
+    for (const auto& view : sineViews)
+        if (view)
+            readEveryLine (view->getData(), view->getSize() * sizeof (double));
 }
 
 void orvpatch::resizeBlockBuffers (std::int64_t newSize)

@@ -1,6 +1,7 @@
 #include "FakeSoundEngine.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -507,6 +508,50 @@ TEST (Block, jitterFollowsInstability)
         moved += jittered[(size_t) i] != noJitter[(size_t) i];
     }
     EXPECT_GT (moved, 150);
+}
+
+// A note-on reuses the network's output and the biases on it while the pad, the
+// model and the biases stay as they were; any change between two notes must
+// reach the next note's list. Without jitter that list is the network plus
+// the biases, exactly.
+TEST (Block, aNoteOnsListFollowsEveryChangeMadeSinceTheLastNote)
+{
+    ProcessorWithFake p;
+    p->prepareToPlay (48000.0, 64);
+
+    // A state whose biases differ from those in force when it is loaded.
+    juce::MemoryBlock savedState;
+    p->randomize();
+    p->getStateInformation (savedState);
+    p->randomize();
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        { "nothing", [] {} },
+        { "pad x", [&] { p.param ("MatterX").setValueNotifyingHost (0.23f); } },
+        { "pad y", [&] { p.param ("MatterY").setValueNotifyingHost (0.77f); } },
+        { "pad x back and forth", [&] {
+              p.param ("MatterX").setValueNotifyingHost (0.5f);
+              p.param ("MatterX").setValueNotifyingHost (0.23f);
+          } },
+        { "randomise", [&] { p->randomize(); } },
+        { "undo", [&] { p->undo(); } },
+        { "model", [&] { p->setModel (11); } },
+        { "same model again", [&] { p->setModel (11); } },
+        { "state", [&] { p->setStateInformation (savedState.getData(), (int) savedState.getSize()); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        change.make();
+        processBlock (*p, midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) }));
+        SCOPED_TRACE (change.what);
+        expectSoundValuesEqual (p.engine->lastList(), expectedList (p));
+    }
 }
 
 TEST (Block, longMessagesAreCutToThreeBytes)

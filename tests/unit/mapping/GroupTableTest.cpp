@@ -27,6 +27,10 @@ TEST (GroupSpans, NineteenGroupsCoverTheSoundValuesInOrder)
     EXPECT_EQ (groupOfPosition (52), 4);
     EXPECT_EQ (groupOfPosition (181), 18);
     EXPECT_EQ (groupOfPosition (182), -1);
+
+    // The distributor reads the table made from the search; both agree at every position.
+    for (int p = 0; p < numListValues; ++p)
+        EXPECT_EQ (positionGroups.group[p], groupOfPosition (p)) << "position " << p;
 }
 
 // Group 04's regular rows against values worked out by hand: the value at
