@@ -1,5 +1,7 @@
 #include "patch/graph/Filters.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,7 +42,11 @@ inline double coefficientOf (double e)
 
 void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
 {
-    const double c = coefficientOf (std::exp (exponentOf (f, sampleRate)));
+    takeCoefficient (coefficientOf (std::exp (exponentOf (f, sampleRate))), f, sampleRate);
+}
+
+void OnePoleLowpass::takeCoefficient (double c, double f, double sampleRate)
+{
     a = c;
     oneMinusA = 1.0 - c;
     lastCutoff = f;
@@ -80,6 +86,11 @@ struct OnePoleLowpass::Run
     const double sampleRate;
     double y, ca, cb, last;
     bool update;
+    // The current stretch's exponentials, side by side, for a filter that
+    // takes them vectorised: sample i of the block reads exps[i - stretchStart].
+    static constexpr int64_t stretch = 64;
+    double exps[stretch];
+    int64_t stretchStart = 0;
 
     // The record is complete when every sample's coefficient is the one its
     // cutoff gives at this rate: the held coefficients are of this rate, or
@@ -107,6 +118,19 @@ struct OnePoleLowpass::Run
         return true;
     }
 
+    // Computes the exponentials of samples start .. start + m - 1 (m at most a
+    // stretch) for sample(); a filter on the C library's exp computes each
+    // where it needs it instead.
+    void fillStretch (int64_t start, int64_t m)
+    {
+        if (! filter.vectorisedExp)
+            return;
+        for (int64_t j = 0; j < m; ++j)
+            exps[j] = exponentOf (cutoff[start + j], sampleRate);
+        blockExp (exps, exps, m);
+        stretchStart = start;
+    }
+
     [[gnu::always_inline]] void heldSample (int64_t i)
     {
         // A memory that is not finite restarts from silence instead of staying so.
@@ -119,8 +143,8 @@ struct OnePoleLowpass::Run
     // not needed too): cheaper than one division at a time in the loop.
     void changing (int64_t n)
     {
-        constexpr int64_t stretch = 64;
         double exponents[stretch];
+        const bool lanes = filter.vectorisedExp;
         bool changed = false;
         // Locals again: this loop runs outside perform()'s, on the state of a
         // Run that is not in registers there.
@@ -132,6 +156,8 @@ struct OnePoleLowpass::Run
             const double* const f = cutoff + start;
             for (int64_t i = 0; i < m; ++i)
                 exponents[i] = exponentOf (f[i], sampleRate);
+            if (lanes)
+                blockExp (exponents, exponents, m);
             const double* const in = x + start;
             double* const o = out + start;
             double* const r = record != nullptr ? record + start : nullptr;
@@ -139,7 +165,7 @@ struct OnePoleLowpass::Run
             {
                 if (f[i] != last || update)
                 {
-                    ca = coefficientOf (std::exp (exponents[i]));
+                    ca = coefficientOf (lanes ? exponents[i] : std::exp (exponents[i]));
                     cb = 1.0 - ca;
                     last = f[i];
                     update = false;
@@ -172,7 +198,10 @@ struct OnePoleLowpass::Run
         const double f = cutoff[i];
         if (f != last || update)
         {
-            filter.updateCoefficients (f, sampleRate);
+            if (filter.vectorisedExp)
+                filter.takeCoefficient (coefficientOf (exps[i - stretchStart]), f, sampleRate);
+            else
+                filter.updateCoefficients (f, sampleRate);
             ca = filter.a;
             cb = filter.oneMinusA;
             last = filter.lastCutoff;
@@ -208,16 +237,24 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
 template <bool firstHolds, bool secondHolds>
 void OnePoleLowpass::runPair (Run& first, Run& second, int64_t n)
 {
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t start = 0; start < n; start += Run::stretch)
     {
-        if constexpr (firstHolds)
-            first.heldSample (i);
-        else
-            first.sample (i);
-        if constexpr (secondHolds)
-            second.heldSample (i);
-        else
-            second.sample (i);
+        const int64_t end = std::min (n, start + Run::stretch);
+        if constexpr (! firstHolds)
+            first.fillStretch (start, end - start);
+        if constexpr (! secondHolds)
+            second.fillStretch (start, end - start);
+        for (int64_t i = start; i < end; ++i)
+        {
+            if constexpr (firstHolds)
+                first.heldSample (i);
+            else
+                first.sample (i);
+            if constexpr (secondHolds)
+                second.heldSample (i);
+            else
+                second.sample (i);
+        }
     }
 }
 

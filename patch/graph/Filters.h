@@ -34,6 +34,11 @@ public:
     void performAfter (const OnePoleLowpass& leader, const double* x, const double* cutoff, double* out, int64_t n,
                        double sampleRate);
 
+    // Where the cutoff moves, the coefficients' exponentials are computed a
+    // stretch at a time in SIMD lanes (blockExp), or one at a time by the C
+    // library's exp when off (see onePolesOnLibraryExp).
+    bool vectorisedExp = false;
+
     double lastCutoff = 0.0;
     bool needsUpdate = false;
     double a = 0.0;
@@ -45,6 +50,7 @@ protected:
     template <bool firstHolds, bool secondHolds>
     static void runPair (Run& first, Run& second, int64_t n);
     void updateCoefficients (double f, double sampleRate);
+    void takeCoefficient (double c, double f, double sampleRate);
     double step (double x);
 
 private:
@@ -96,6 +102,21 @@ inline constexpr int onePoleLowpassSteps[numOnePoleLowpasses] = {
     301, 308, 316, 322, 327, 328, 337, 342, 343, 354, 359, 360,
     366, 372, 384, 396, 409, 421, 431, 436, 441, 471, 476,
 };
+
+// The one-poles whose output becomes a delay time, and the one that takes their
+// coefficients, keep the C library's exp: the delay line holds a delay while it
+// repeats exactly, so a last-bit change there restarts a crossfade or moves a
+// read by a sample, which is far more than the sound's tolerance. Every other
+// one-pole computes its exponentials vectorised.
+inline constexpr int onePolesOnLibraryExp[] = { 3, 4 };
+
+constexpr bool onePoleOnLibraryExp (int k)
+{
+    for (int onLibrary : onePolesOnLibraryExp)
+        if (onLibrary == k)
+            return true;
+    return false;
+}
 
 struct FixedOnePoleRow
 {

@@ -156,7 +156,10 @@ void orvpatch::runObjectSetup (int setupIndex, bool forceSetup)
         case SetupKind::messageToSignal:     messageToSignal (k).prepare(); break;
         case SetupKind::numberMonitor:       numberMonitor (k).prepare (sampleRate); break;
         case SetupKind::scopeMonitor:        scopeMonitor (k).prepare (graphTime(), this); break;
-        case SetupKind::onePoleLowpass:      onePoleLowpass (k).prepare(); break;
+        case SetupKind::onePoleLowpass:
+            onePoleLowpass (k).prepare();
+            onePoleLowpass (k).vectorisedExp = ! onePoleOnLibraryExp (k);
+            break;
         case SetupKind::fixedOnePoleLowpass: fixedOnePoleLowpass (k).prepare(); break;
         case SetupKind::resonator:           resonator (k).prepare(); break;
         case SetupKind::sineOscillator:      sineOscillator (k).prepare (sampleRate); break;

@@ -339,6 +339,14 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
 // recording their coefficients for followers that are prepared again half
 // way. Where one's output is the other's input a pair gives what one after
 // the other gives.
+// Switches the C library's atan and exp in for the vectorised ones while it lives.
+struct LibraryMathsScope
+{
+    explicit LibraryMathsScope (bool on) : was (ORV::usesLibraryMaths()) { if (on) ORV::useLibraryMaths (true); }
+    ~LibraryMathsScope() { ORV::useLibraryMaths (was); }
+    bool was;
+};
+
 TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
 {
     constexpr std::size_t length = 1000;
@@ -372,13 +380,21 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
     };
     const auto x1 = edgySignal (14, length, 1.0), x2 = edgySignal (15, length, 1.0);
     const double rate = 48000.0;
+    // Filters that compute their exponentials a stretch at a time in lanes run
+    // too, with the C library's exp switched in: then they must give its bits,
+    // which they do only where each stretch lines up with its samples.
+    for (bool vectorised : { false, true })
     for (const Case& c : cases)
         for (std::int64_t block : { 1, 3, 7, 64, 65, 150 })
         {
-            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block);
+            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block << (vectorised ? ", lanes" : ""));
+            const LibraryMathsScope libraryMaths (vectorised);
             ORV::OnePoleLowpass first, second, follower, alone, aloneFollower;
             for (auto* f : { &first, &second, &follower, &alone, &aloneFollower })
+            {
                 f->prepare();
+                f->vectorisedExp = vectorised;
+            }
             first.recordCoefficients (block);
             alone.recordCoefficients (block);
             OnePoleReference firstReference, secondReference, followerReference;
@@ -416,7 +432,10 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             // The second filters the first's output: one after the other.
             ORV::OnePoleLowpass chainFirst, chainSecond, plainFirst, plainSecond;
             for (auto* f : { &chainFirst, &chainSecond, &plainFirst, &plainSecond })
+            {
                 f->prepare();
+                f->vectorisedExp = vectorised;
+            }
             std::vector<double> between (length), chained (length), plainBetween (length), plain (length);
             for (std::size_t at = 0; at < length; at += (std::size_t) block)
             {
