@@ -2,6 +2,7 @@
 
 #include "patch/graph/BlockMaths.h"
 #include "patch/graph/RampLanes.h"
+#include "patch/graph/SignalOperators.h"
 #include "patch/graph/RampSegments.h"
 
 #include <cmath>
@@ -259,7 +260,7 @@ int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTi
             completionDue = true;
     }
 
-    rampFill (out + i, a, n - i);
+    signalFill (a, out + i, n - i);
 
     currentValue = a;
     segmentSample = ns;

@@ -1,6 +1,6 @@
 #include "patch/graph/LinearRamp.h"
-#include "patch/graph/RampLanes.h"
 #include "patch/graph/RampSegments.h"
+#include "patch/graph/SignalOperators.h"
 
 namespace ORV
 {
@@ -124,7 +124,7 @@ void LinearRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEv
     }
 
     // At rest, most of the time: a fill.
-    rampFill (out + i, val, n - i);
+    signalFill (val, out + i, n - i);
 
     currentValue = val;
 }

@@ -19,18 +19,6 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void FillLanes (double* out, double value, int64_t n)
-{
-    const hn::ScalableTag<double> d;
-    const int64_t width = (int64_t) hn::Lanes (d);
-    const auto v = hn::Set (d, value);
-    int64_t i = 0;
-    for (; i + width <= n; i += width)
-        hn::StoreU (v, d, out + i);
-    for (; i < n; ++i)
-        out[i] = value;
-}
-
 // r * (ns + k): ns + k is exact for the whole counts below 2^52 the caller
 // passes, and so is each vector of counts from the one before.
 void ExponentLanes (double* e, int64_t count, double r, double ns)
@@ -141,15 +129,9 @@ HWY_AFTER_NAMESPACE();
 
 namespace ORV
 {
-HWY_EXPORT (FillLanes);
 HWY_EXPORT (ExponentLanes);
 HWY_EXPORT (CurveTermLanes);
 HWY_EXPORT (CurveSumLanes);
-
-void rampFill (double* out, double value, int64_t n)
-{
-    HWY_DYNAMIC_DISPATCH (FillLanes) (out, value, n);
-}
 
 void curveExponents (double* e, int64_t count, double r, double ns)
 {

@@ -7,9 +7,6 @@
 namespace ORV
 {
 
-// out[0, n) = value.
-void rampFill (double* out, double value, int64_t n);
-
 // e[k] = r * (ns + k) for k < count; ns must be a whole number from 0 up to
 // 2^52, so that every ns + k is exact (the count of a segment's samples).
 void curveExponents (double* e, int64_t count, double r, double ns);
