@@ -50,9 +50,37 @@ struct CoefficientCache
     }
 };
 
-// A value equal to the one before it, with the target and both times held to
-// the end of the block, is the fixed point (HeldInputs.h). `heldTarget` gives
-// the first sample after `at` whose target differs from that at `at`.
+// The slide over a block, sample by sample, with the coefficients of sample i
+// from rise (i) and fall (i). A value equal to the one before it is the fixed
+// point once the inputs hold to the end of the block (HeldInputs.h):
+// `heldFrom (i)` gives the first sample after i at which an input differs
+// from its value at i, n when none does; the rest of the block is then filled.
+template <typename Target, typename Rise, typename Fall, typename HeldFrom>
+inline double settleSlide (double value, Target target, Rise rise, Fall fall, HeldFrom heldFrom, double* out,
+                           int64_t n)
+{
+    int64_t inputsChange = 0;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const double next = slideStep (value, target (i), rise (i), fall (i));
+        // (Inputs looked at before this sample's output is written: it may be one of them.)
+        if (repeats (next, value) && i >= inputsChange)
+        {
+            inputsChange = heldFrom (i);
+            if (inputsChange == n)
+            {
+                std::fill (out + i, out + n, next);
+                return next;
+            }
+        }
+        out[i] = next;
+        value = next;
+    }
+    return value;
+}
+
+// `heldTarget` gives the first sample after `at` whose target differs from
+// that at `at`.
 template <typename Target, typename HeldTarget>
 inline double runSlide (double value, Target target, HeldTarget heldTarget, const double* up, const double* down,
                         double* out, int64_t n)
@@ -64,43 +92,14 @@ inline double runSlide (double value, Target target, HeldTarget heldTarget, cons
     if (allEqualTo (up, n, up[0]) && allEqualTo (down, n, down[0]))
     {
         const double rise = slideCoefficient (up[0]), fall = slideCoefficient (down[0]);
-        int64_t targetChanges = 0;
-        for (int64_t i = 0; i < n; ++i)
-        {
-            const double next = slideStep (value, target (i), rise, fall);
-            // (Inputs looked at before this sample's output is written: it may be one of them.)
-            if (repeats (next, value) && i >= targetChanges)
-            {
-                targetChanges = heldTarget (i);
-                if (targetChanges == n)
-                {
-                    std::fill (out + i, out + n, next);
-                    return next;
-                }
-            }
-            out[i] = next;
-            value = next;
-        }
-        return value;
+        return settleSlide (
+            value, target, [rise] (int64_t) { return rise; }, [fall] (int64_t) { return fall; }, heldTarget, out, n);
     }
     CoefficientCache rise (up[0]), fall (down[0]);
-    int64_t inputsChange = 0;
-    for (int64_t i = 0; i < n; ++i)
-    {
-        const double next = slideStep (value, target (i), rise (up[i]), fall (down[i]));
-        if (repeats (next, value) && i >= inputsChange)
-        {
-            inputsChange = std::min ({ heldTarget (i), heldUntil (up, i, n), heldUntil (down, i, n) });
-            if (inputsChange == n)
-            {
-                std::fill (out + i, out + n, next);
-                return next;
-            }
-        }
-        out[i] = next;
-        value = next;
-    }
-    return value;
+    return settleSlide (
+        value, target, [&] (int64_t i) { return rise (up[i]); }, [&] (int64_t i) { return fall (down[i]); },
+        [&] (int64_t i) { return std::min ({ heldTarget (i), heldUntil (up, i, n), heldUntil (down, i, n) }); }, out,
+        n);
 }
 } // namespace
 
