@@ -2,7 +2,8 @@
 // through a lean peer synthesiser, synthv1, as an LV2 plug-in (JUCE's LV2 host),
 // in one process on one thread, and prints how much faster than real time each
 // renders and the ratio of the two. Also the slowest single block of QUAVIR as
-// a share of the block's deadline.
+// a share of the block's deadline, and in brackets the slowest but the first
+// block after preparing, which finds the caches full of the other plug-in.
 //
 // The phrase: a note every 250 ms, each released as the next starts, with
 // changing pitch and velocity; 48 kHz, stereo, float buffers as a host uses.
@@ -26,6 +27,7 @@ struct Figures
 {
     double realTimeFactor = 0.0;   // seconds of audio per second of CPU
     double worstBlockShare = 0.0;  // slowest block's time over the block's duration
+    double worstLaterShare = 0.0;  // the same without the first block after preparing
     float peak = 0.0f;             // a silent plug-in would measure nothing
 };
 
@@ -45,7 +47,7 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
     const long total = static_cast<long> (seconds * rate);
 
     long nextNote = 0, noteCount = 0;
-    double worst = 0.0;
+    double worst = 0.0, worstLater = 0.0;
     float peak = 0.0f;
     const double start = quavir_test::threadCpuSeconds();
     for (long done = 0; done < total; done += blockSize)
@@ -67,7 +69,11 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
         // thread's CPU clock would, twice a block.
         const auto before = std::chrono::steady_clock::now();
         plugin.processBlock (buffer, midi);
-        worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count());
+        const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
+        worst = std::max (worst, took);
+        // The first block meets caches the other plug-in has filled since.
+        if (done > 0)
+            worstLater = std::max (worstLater, took);
         for (int c = 0; c < channels; ++c)
             peak = std::max (peak, buffer.getMagnitude (c, 0, blockSize));
     }
@@ -76,6 +82,7 @@ Figures renderPhrase (juce::AudioPluginInstance& plugin, double rate, int blockS
     Figures f;
     f.realTimeFactor = cpu > 0.0 ? static_cast<double> (total) / rate / cpu : 0.0;
     f.worstBlockShare = worst / (blockSize / rate);
+    f.worstLaterShare = worstLater / (blockSize / rate);
     f.peak = peak;
     return f;
 }
@@ -148,11 +155,12 @@ int main (int argc, char** argv)
     }
 
     std::printf ("%.0f Hz, %.0f s of a note every 250 ms, best of %d, one thread\n", rate, seconds, repeat);
-    std::printf ("%6s  %14s  %14s  %7s  %s\n", "block", "QUAVIR x rt", "synthv1 x rt", "ratio", "QUAVIR worst block");
+    std::printf ("%6s  %14s  %14s  %7s  %s\n", "block", "QUAVIR x rt", "synthv1 x rt", "ratio",
+                 "QUAVIR worst block (and after the first)");
     for (int blockSize : blockSizes)
     {
         Figures ours, theirs;
-        double worst = 0.0;
+        double worst = 0.0, worstLater = 0.0;
         // Alternate the two so that a change in the machine's load falls on both.
         for (int r = 0; r < repeat; ++r)
         {
@@ -161,14 +169,16 @@ int main (int argc, char** argv)
             ours.realTimeFactor = std::max (ours.realTimeFactor, a.realTimeFactor);
             theirs.realTimeFactor = std::max (theirs.realTimeFactor, b.realTimeFactor);
             worst = r == 0 ? a.worstBlockShare : std::min (worst, a.worstBlockShare);
+            worstLater = r == 0 ? a.worstLaterShare : std::min (worstLater, a.worstLaterShare);
             if (! (a.peak > 0.0f) || ! (b.peak > 0.0f))
             {
                 std::fprintf (stderr, "%s rendered silence\n", a.peak > 0.0f ? "synthv1" : "QUAVIR");
                 return 1;
             }
         }
-        std::printf ("%6d  %14.1f  %14.1f  %7.3f  %5.1f %% of its deadline\n", blockSize, ours.realTimeFactor,
-                     theirs.realTimeFactor, ours.realTimeFactor / theirs.realTimeFactor, 100.0 * worst);
+        std::printf ("%6d  %14.1f  %14.1f  %7.3f  %5.1f %% of its deadline (%.1f %%)\n", blockSize,
+                     ours.realTimeFactor, theirs.realTimeFactor, ours.realTimeFactor / theirs.realTimeFactor,
+                     100.0 * worst, 100.0 * worstLater);
     }
     return 0;
 }
