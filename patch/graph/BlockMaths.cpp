@@ -77,6 +77,13 @@ void ExpBlock (const double* in, double* out, int64_t n)
                [] (double x) { return std::exp (x); });
 }
 
+// Beyond +-39000 the polynomial's range reduction loses its accuracy.
+void CosBlock (const double* in, double* out, int64_t n)
+{
+    overBlock (in, out, n, 39000.0, [] (auto d, auto x) { return hn::Cos (d, x); },
+               [] (double x) { return std::cos (x); });
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ORV
 HWY_AFTER_NAMESPACE();
@@ -91,6 +98,7 @@ namespace ORV
 {
 HWY_EXPORT (AtanBlock);
 HWY_EXPORT (ExpBlock);
+HWY_EXPORT (CosBlock);
 
 namespace
 {
@@ -137,11 +145,17 @@ void blockExp (const double* in, double* out, int64_t n)
     libraryOrLanes (in, out, n, [] (double x) { return std::exp (x); }, HWY_DYNAMIC_DISPATCH (ExpBlock));
 }
 
+void blockCos (const double* in, double* out, int64_t n)
+{
+    libraryOrLanes (in, out, n, [] (double x) { return std::cos (x); }, HWY_DYNAMIC_DISPATCH (CosBlock));
+}
+
 void prepareBlockMaths()
 {
     double x[2] = { 0.0, 0.0 };
     HWY_DYNAMIC_DISPATCH (AtanBlock) (x, x, 2);
     HWY_DYNAMIC_DISPATCH (ExpBlock) (x, x, 2);
+    HWY_DYNAMIC_DISPATCH (CosBlock) (x, x, 2);
 }
 
 int numBlockMathsTargets() { return (int) machineTargets().size(); }

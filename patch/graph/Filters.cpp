@@ -454,67 +454,80 @@ void Resonator::prepare()
     lastQ = 0.0;
 }
 
-void Resonator::recompute (double fa, double q, double sampleRate)
-{
-    double Q = q;
-    if (Q < 0.0)
-        Q = 0.01;
-    const double w = 6.283185307179586 / sampleRate;
-    r = std::exp (-(((1.0 / Q) * fa) * w));
-    b1 = std::cos (w * fa) * (r + r);
-    b2 = -(r * r);
-    gain = 1.0 - r;
-}
-
 void Resonator::perform (const double* x, const double* frequency, const double* q, double* out, int64_t n, double sampleRate)
 {
     // State in locals for the loop (see the one-pole); written back at the end.
     double sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
     double lf = lastFrequency, lq = lastQ;
     double cr = r, cb1 = b1, cb2 = b2, cg = gain;
-    for (int64_t i = 0; i < n; ++i)
+    const double w = 6.283185307179586 / sampleRate;
+    // The frequency moves every sample while it glides: the coefficients'
+    // exponentials and cosines for a stretch of samples side by side first, of
+    // which the loop takes those of the samples where the coefficients change
+    // (r = exp (-(fa / Q) w), b1 = 2 r cos (w fa), b2 = -r^2, gain = 1 - r, a
+    // negative Q read as 0.01).
+    constexpr int64_t stretch = 64;
+    double radii[stretch], cosines[stretch];
+    for (int64_t start = 0; start < n; start += stretch)
     {
-        const double fa = std::fabs (frequency[i]);
-        const double df = fa - lf;
-        lf = fa;
-        bool changed = df != 0.0; // a NaN difference counts as a change
-        if (! changed)
+        const int64_t m = n - start < stretch ? n - start : stretch;
+        for (int64_t j = 0; j < m; ++j)
         {
-            const double dq = q[i] - lq;
-            lq = q[i];
-            changed = dq != 0.0;
+            const double fa = std::fabs (frequency[start + j]);
+            const double Q = q[start + j] < 0.0 ? 0.01 : q[start + j];
+            radii[j] = -(((1.0 / Q) * fa) * w);
+            cosines[j] = w * fa;
         }
-        if (changed)
+        blockExp (radii, radii, m);
+        blockCos (cosines, cosines, m);
+        for (int64_t j = 0; j < m; ++j)
         {
-            recompute (fa, q[i], sampleRate);
-            cr = r;
-            cb1 = b1;
-            cb2 = b2;
-            cg = gain;
-        }
+            const int64_t i = start + j;
+            const double fa = std::fabs (frequency[i]);
+            const double df = fa - lf;
+            lf = fa;
+            bool changed = df != 0.0; // a NaN difference counts as a change
+            if (! changed)
+            {
+                const double dq = q[i] - lq;
+                lq = q[i];
+                changed = dq != 0.0;
+            }
+            if (changed)
+            {
+                cr = radii[j];
+                cb1 = cosines[j] * (cr + cr);
+                cb2 = -(cr * cr);
+                cg = 1.0 - cr;
+            }
 
-        const double in = x[i];
-        const double y = ((in - cr * sx2) * cg + cb1 * sy1) + cb2 * sy2;
-        sy2 = sy1;
-        sy1 = y;
-        sx2 = sx1;
-        sx1 = in;
+            const double in = x[i];
+            const double y = ((in - cr * sx2) * cg + cb1 * sy1) + cb2 * sy2;
+            sy2 = sy1;
+            sy1 = y;
+            sx2 = sx1;
+            sx1 = in;
 
-        if (std::isfinite (y))
-        {
-            out[i] = y;
-        }
-        else
-        {
-            // Restart from silence rather than carrying the fault for ever.
-            sx1 = sx2 = sy1 = sy2 = 0.0;
-            out[i] = 0.0;
+            if (std::isfinite (y))
+            {
+                out[i] = y;
+            }
+            else
+            {
+                // Restart from silence rather than carrying the fault for ever.
+                sx1 = sx2 = sy1 = sy2 = 0.0;
+                out[i] = 0.0;
+            }
         }
     }
     x1 = sx1;
     x2 = sx2;
     y1 = sy1;
     y2 = sy2;
+    r = cr;
+    b1 = cb1;
+    b2 = cb2;
+    gain = cg;
     lastFrequency = lf;
     lastQ = lq;
 }

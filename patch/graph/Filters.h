@@ -90,9 +90,6 @@ public:
     double r = 0.0, b1 = 0.0, b2 = 0.0, gain = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     double lastFrequency = 0.0, lastQ = 0.0;
-
-private:
-    void recompute (double fa, double q, double sampleRate);
 };
 
 inline constexpr int numOnePoleLowpasses = 23;

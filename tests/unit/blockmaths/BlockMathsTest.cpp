@@ -1,4 +1,4 @@
-// blockAtan and blockExp against the C library, at every SIMD width this
+// blockAtan, blockExp and blockCos against the C library, at every SIMD width this
 // machine runs: within the stated ulps on ordinary values, exactly the C
 // library's result where the polynomials hand over to it, every block length
 // (whole vectors and the short rest), and in place.
@@ -37,6 +37,7 @@ struct Function
 
 double libraryAtan (double x) { return std::atan (x); }
 double libraryExp (double x) { return std::exp (x); }
+double libraryCos (double x) { return std::cos (x); }
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -44,6 +45,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const Function functions[] = {
     { "atan", ORV::blockAtan, libraryAtan, 3, { nan, -nan } },
     { "exp", ORV::blockExp, libraryExp, 1, { nan, inf, -inf, 700.5, 709.0, 710.0, 1.0e300, -700.5, -745.0, -1.0e300 } },
+    { "cos", ORV::blockCos, libraryCos, 3, { nan, inf, -inf, 39000.5, -39001.0, 1.0e300, -1.0e300 } },
 };
 
 class EveryWidth : public ::testing::TestWithParam<int>
@@ -150,15 +152,17 @@ TEST (BlockMaths, LibraryMathsIsTheCLibrarySampleBySample)
     std::vector<double> in;
     for (int i = -500; i < 500; ++i)
         in.push_back (i * 0.0123);
-    std::vector<double> atans (in.size()), exps (in.size());
+    std::vector<double> atans (in.size()), exps (in.size()), cosines (in.size());
     ORV::useLibraryMaths (true);
     ORV::blockAtan (in.data(), atans.data(), (int64_t) in.size());
     ORV::blockExp (in.data(), exps.data(), (int64_t) in.size());
+    ORV::blockCos (in.data(), cosines.data(), (int64_t) in.size());
     ORV::useLibraryMaths (false);
     for (size_t i = 0; i < in.size(); ++i)
     {
         EXPECT_TRUE (sameBits (atans[i], std::atan (in[i])));
         EXPECT_TRUE (sameBits (exps[i], std::exp (in[i])));
+        EXPECT_TRUE (sameBits (cosines[i], std::cos (in[i])));
     }
 }
 } // namespace

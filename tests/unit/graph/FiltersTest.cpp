@@ -1,4 +1,5 @@
 // One-pole low-passes and resonators.
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/Filters.h"
 
 #include "RecordingEvents.h"
@@ -113,6 +114,11 @@ TEST (Resonator, CoefficientsForControls)
 
 TEST (Resonator, EdgeBehaviour)
 {
+    // The exact values below are those of the C library's exp and cos (exp (0)
+    // and cos (0) are exactly 1 there); the vectorised ones are within a few
+    // ulps of them, which the block maths tests bound.
+    useLibraryMaths (true);
+    struct Restore { ~Restore() { useLibraryMaths (false); } } restore;
     // Q exactly 0: the output equals the input
     {
         Resonator res;
