@@ -158,60 +158,8 @@ void CurveRamp::setSegments (const double* v, size_t length, const GraphTime& ti
 
 void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEvents* events)
 {
-    double a = currentValue;
-    double ns = segmentSample;
-    double c0 = segmentStart;
-    int64_t i = 0;
-
-    while (! segments.empty() && i < n)
-    {
-        const double d = segments[0];
-        const double end = segments[1];
-        const double g = segments[2];
-        const double r = segments[3];
-        double remaining = end - (double) time.sampleCounter - (double) i;
-
-        // The segment's exps for a stretch of samples, side by side, then the
-        // sum through them in order.
-        while (remaining > 0.0 && i < n)
-        {
-            constexpr int64_t stretch = 64;
-            double e[stretch];
-            int64_t m = 0;
-            for (; m < stretch && remaining > 0.0 && i + m < n; ++m)
-            {
-                e[m] = r * ns;
-                ns = ns + 1.0;
-                remaining = remaining - 1.0;
-            }
-            blockExp (e, e, m);
-            for (int64_t j = 0; j < m; ++j)
-            {
-                a = a + ((d - c0) * ((e[j] - 1.0) * g) + (c0 - a));
-                out[i + j] = a;
-            }
-            i += m;
-        }
-
-        if (! (remaining > 0.0))
-        {
-            ns = 0.0;
-            a = d;
-            c0 = d;
-            finishFirstSegment (segments, 4, completionClockId, time, events);
-        }
-        else
-        {
-            break;
-        }
-    }
-
-    for (; i < n; ++i)
-        out[i] = a;
-
-    currentValue = a;
-    segmentSample = ns;
-    segmentStart = c0;
+    performSideBySide (this, &out, 1, n, time);
+    reportCompletion (time, events);
 }
 
 int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTime& time)

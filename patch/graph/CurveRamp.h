@@ -37,8 +37,9 @@ public:
 
     void prepare();
     void setSegments (const double* v, size_t length, const GraphTime& time);
-    // One ramp on its own: writes n samples and reports completion through
-    // `events` (may be null) when the last pending segment ends.
+    // One ramp on its own (performSideBySide of one, then reportCompletion):
+    // writes n samples and reports completion through `events` (may be null)
+    // when the last pending segment ends.
     void perform (double* out, int64_t n, const GraphTime& time, GraphEvents* events);
 
     // Several ramps over the same block, each into its own `outs[k]`, with the
