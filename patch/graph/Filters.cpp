@@ -73,32 +73,33 @@ void OnePoleLowpass::recordCoefficients (int64_t maxBlockSize)
 // One filter's pass over a block, sample by sample, with the filter's state in
 // locals: the output block is written every sample, and as far as the compiler
 // knows it could be the state itself, which would otherwise be stored and
-// loaded again on every sample. perform() runs one; performPair() runs two in
-// the same loop, so that each one's recursion waits on its own previous sample
-// while the other's is computed.
+// loaded again on every sample. perform() runs one; runPair() runs two in the
+// same loop, so that each one's recursion waits on its own previous sample
+// while the other's is computed. It works on copies of the two, whose address
+// nothing else sees: the state stays in registers.
 struct OnePoleLowpass::Run
 {
-    OnePoleLowpass& filter;
-    const double* const x;
-    const double* const cutoff;
-    double* const out;
-    double* const record;
-    const double sampleRate;
+    const double* x;
+    const double* cutoff;
+    double* out;
+    double* record;
+    double sampleRate;
+    bool vectorised;
     double y, ca, cb, last;
     bool update;
-    // The current stretch's exponentials, side by side, for a filter that
-    // takes them vectorised: sample i of the block reads exps[i - stretchStart].
+    bool changed = false;
+    // A stretch of samples whose exponentials a changing filter computes side
+    // by side before it runs them.
     static constexpr int64_t stretch = 64;
-    double exps[stretch];
-    int64_t stretchStart = 0;
 
     // The record is complete when every sample's coefficient is the one its
     // cutoff gives at this rate: the held coefficients are of this rate, or
     // the first sample computes new ones.
     Run (OnePoleLowpass& f, const double* in, const double* cutoffs, double* output, int64_t n, double rate)
-        : filter (f), x (in), cutoff (cutoffs), out (output),
+        : x (in), cutoff (cutoffs), out (output),
           record ((int64_t) f.coefficientRecord.size() >= n ? f.coefficientRecord.data() : nullptr), sampleRate (rate),
-          y (f.y1), ca (f.a), cb (f.oneMinusA), last (f.lastCutoff), update (f.needsUpdate)
+          vectorised (f.vectorisedExp), y (f.y1), ca (f.a), cb (f.oneMinusA), last (f.lastCutoff),
+          update (f.needsUpdate)
     {
         f.recordComplete = record != nullptr && (update || f.coefficientRate == rate || ! (cutoffs[0] == last));
         f.recordCutoff = cutoffs;
@@ -118,17 +119,15 @@ struct OnePoleLowpass::Run
         return true;
     }
 
-    // Computes the exponentials of samples start .. start + m - 1 (m at most a
-    // stretch) for sample(); a filter on the C library's exp computes each
-    // where it needs it instead.
-    void fillStretch (int64_t start, int64_t m)
+    // The exponents of samples start .. start + m - 1 (m at most a stretch),
+    // and their exponentials for a filter that takes them vectorised (a filter
+    // on the C library's exp computes those it needs one at a time).
+    void fillStretch (double* exps, int64_t start, int64_t m) const
     {
-        if (! filter.vectorisedExp)
-            return;
         for (int64_t j = 0; j < m; ++j)
             exps[j] = exponentOf (cutoff[start + j], sampleRate);
-        blockExp (exps, exps, m);
-        stretchStart = start;
+        if (vectorised)
+            blockExp (exps, exps, m);
     }
 
     [[gnu::always_inline]] void heldSample (int64_t i)
@@ -138,74 +137,18 @@ struct OnePoleLowpass::Run
         out[i] = y;
     }
 
-    // A block whose cutoff changes, as sample() runs it, with the exponents
-    // of a stretch of samples computed first in SIMD lanes (those that are
-    // not needed too): cheaper than one division at a time in the loop.
-    void changing (int64_t n)
-    {
-        double exponents[stretch];
-        const bool lanes = filter.vectorisedExp;
-        bool changed = false;
-        // Locals again: this loop runs outside perform()'s, on the state of a
-        // Run that is not in registers there.
-        double y = this->y, ca = this->ca, cb = this->cb, last = this->last;
-        bool update = this->update;
-        for (int64_t start = 0; start < n; start += stretch)
-        {
-            const int64_t m = std::min (stretch, n - start);
-            const double* const f = cutoff + start;
-            for (int64_t i = 0; i < m; ++i)
-                exponents[i] = exponentOf (f[i], sampleRate);
-            if (lanes)
-                blockExp (exponents, exponents, m);
-            const double* const in = x + start;
-            double* const o = out + start;
-            double* const r = record != nullptr ? record + start : nullptr;
-            for (int64_t i = 0; i < m; ++i)
-            {
-                if (f[i] != last || update)
-                {
-                    ca = coefficientOf (lanes ? exponents[i] : std::exp (exponents[i]));
-                    cb = 1.0 - ca;
-                    last = f[i];
-                    update = false;
-                    changed = true;
-                }
-                if (r != nullptr)
-                    r[i] = ca;
-                // A memory that is not finite restarts from silence instead of staying so.
-                y = finiteOrZero (ca * in[i] + cb * y);
-                o[i] = y;
-            }
-        }
-        this->y = y;
-        this->ca = ca;
-        this->cb = cb;
-        this->last = last;
-        this->update = update;
-        // What updateCoefficients() leaves.
-        if (changed)
-        {
-            filter.a = ca;
-            filter.oneMinusA = cb;
-            filter.lastCutoff = last;
-            filter.coefficientRate = sampleRate;
-        }
-    }
-
-    [[gnu::always_inline]] void sample (int64_t i)
+    // Sample i, whose exponent (or exponential, vectorised) fillStretch() left
+    // in `e`.
+    [[gnu::always_inline]] void sample (int64_t i, double e)
     {
         const double f = cutoff[i];
         if (f != last || update)
         {
-            if (filter.vectorisedExp)
-                filter.takeCoefficient (coefficientOf (exps[i - stretchStart]), f, sampleRate);
-            else
-                filter.updateCoefficients (f, sampleRate);
-            ca = filter.a;
-            cb = filter.oneMinusA;
-            last = filter.lastCutoff;
+            ca = coefficientOf (vectorised ? e : std::exp (e));
+            cb = 1.0 - ca;
+            last = f;
             update = false;
+            changed = true;
         }
         if (record != nullptr)
             record[i] = ca;
@@ -214,8 +157,36 @@ struct OnePoleLowpass::Run
         out[i] = y;
     }
 
-    void finish()
+    // A block whose cutoff changes, as sample() runs it, on a filter of its
+    // own: the exponents of a stretch of samples computed first in SIMD lanes
+    // (those that are not needed too), cheaper than one division at a time in
+    // the loop.
+    void changing (int64_t n)
     {
+        double exps[stretch];
+        // Locals again: this loop runs on a copy, whose address the stretch's
+        // exponentials (in lanes) never see.
+        Run run = *this;
+        for (int64_t start = 0; start < n; start += stretch)
+        {
+            const int64_t m = std::min (stretch, n - start);
+            run.fillStretch (exps, start, m);
+            for (int64_t i = 0; i < m; ++i)
+                run.sample (start + i, exps[i]);
+        }
+        *this = run;
+    }
+
+    // What updateCoefficients() leaves, where a sample changed the coefficients.
+    void finish (OnePoleLowpass& filter) const
+    {
+        if (changed)
+        {
+            filter.a = ca;
+            filter.oneMinusA = cb;
+            filter.lastCutoff = last;
+            filter.coefficientRate = sampleRate;
+        }
         filter.y1 = y;
         filter.needsUpdate = false;
     }
@@ -231,31 +202,36 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
             run.heldSample (i);
     else
         run.changing (n);
-    run.finish();
+    run.finish (*this);
 }
 
 template <bool firstHolds, bool secondHolds>
-void OnePoleLowpass::runPair (Run& first, Run& second, int64_t n)
+void OnePoleLowpass::runPair (Run& firstRun, Run& secondRun, int64_t n)
 {
+    double exps1[Run::stretch], exps2[Run::stretch];
+    Run first = firstRun, second = secondRun;
     for (int64_t start = 0; start < n; start += Run::stretch)
     {
-        const int64_t end = std::min (n, start + Run::stretch);
+        const int64_t m = std::min (Run::stretch, n - start);
         if constexpr (! firstHolds)
-            first.fillStretch (start, end - start);
+            first.fillStretch (exps1, start, m);
         if constexpr (! secondHolds)
-            second.fillStretch (start, end - start);
-        for (int64_t i = start; i < end; ++i)
+            second.fillStretch (exps2, start, m);
+        for (int64_t j = 0; j < m; ++j)
         {
+            const int64_t i = start + j;
             if constexpr (firstHolds)
                 first.heldSample (i);
             else
-                first.sample (i);
+                first.sample (i, exps1[j]);
             if constexpr (secondHolds)
                 second.heldSample (i);
             else
-                second.sample (i);
+                second.sample (i, exps2[j]);
         }
     }
+    firstRun = first;
+    secondRun = second;
 }
 
 namespace
@@ -266,16 +242,45 @@ bool overlaps (const double* a, const double* b, int64_t n)
 }
 } // namespace
 
+void OnePoleLowpass::runTogether (OnePoleLowpass& firstFilter, Run& first, OnePoleLowpass& secondFilter, Run& second,
+                                  int64_t n)
+{
+    const bool firstHolds = first.holdsCoefficients (n), secondHolds = second.holdsCoefficients (n);
+    if (firstHolds && secondHolds)
+        runPair<true, true> (first, second, n);
+    else if (firstHolds)
+        runPair<true, false> (first, second, n);
+    else if (secondHolds)
+        runPair<false, true> (first, second, n);
+    else
+        runPair<false, false> (first, second, n);
+    first.finish (firstFilter);
+    second.finish (secondFilter);
+}
+
+namespace
+{
+// Whether two filters can run in one loop: the second's input may be the
+// first's output block itself (sample i of the first is written before the
+// second reads it; the loop must not load ahead of that store), but no other
+// output may overlap an input of the other, as one after the other it would
+// not have been written yet, or would have been read already.
+bool canRunTogether (const double* x1, const double* cutoff1, const double* out1, const double* x2,
+                     const double* cutoff2, const double* out2, int64_t n)
+{
+    const bool chained = x2 == out1;
+    return ! ((! chained && overlaps (out1, x2, n)) || overlaps (out1, cutoff2, n) || overlaps (out2, x1, n)
+              || overlaps (out2, cutoff1, n) || (chained && overlaps (out2, out1, n)));
+}
+} // namespace
+
 void OnePoleLowpass::performPair (OnePoleLowpass& first, const double* x1, const double* cutoff1, double* out1,
                                   OnePoleLowpass& second, const double* x2, const double* cutoff2, double* out2,
                                   int64_t n, double sampleRate)
 {
     if (n <= 0)
         return;
-    // One after the other where the first's output is an input of the second,
-    // or the second's output one of the first, or both are one filter.
-    if (&first == &second || overlaps (out1, x2, n) || overlaps (out1, cutoff2, n) || overlaps (out2, x1, n)
-        || overlaps (out2, cutoff1, n))
+    if (&first == &second || ! canRunTogether (x1, cutoff1, out1, x2, cutoff2, out2, n))
     {
         first.perform (x1, cutoff1, out1, n, sampleRate);
         second.perform (x2, cutoff2, out2, n, sampleRate);
@@ -283,17 +288,7 @@ void OnePoleLowpass::performPair (OnePoleLowpass& first, const double* x1, const
     }
     Run a (first, x1, cutoff1, out1, n, sampleRate);
     Run b (second, x2, cutoff2, out2, n, sampleRate);
-    const bool aHolds = a.holdsCoefficients (n), bHolds = b.holdsCoefficients (n);
-    if (aHolds && bHolds)
-        runPair<true, true> (a, b, n);
-    else if (aHolds)
-        runPair<true, false> (a, b, n);
-    else if (bHolds)
-        runPair<false, true> (a, b, n);
-    else
-        runPair<false, false> (a, b, n);
-    a.finish();
-    b.finish();
+    runTogether (first, a, second, b, n);
 }
 
 // The coefficient is a function of the cutoff and the rate alone, and a cutoff

@@ -13,11 +13,12 @@ public:
     // Set-up when the patch re-prepares: coefficients recomputed at the next sample.
     void prepare();
     void perform (const double* x, const double* cutoff, double* out, int64_t n, double sampleRate);
-    // first.perform (x1, ...) then second.perform (x2, ...), in one loop: the
-    // two recursions are independent, and each waits on its own previous
-    // sample while the other is computed. Where the first's output is an input
-    // of the second (or the second's output one of the first) they run one
-    // after the other instead.
+    // first.perform (x1, ...) then second.perform (x2, ...), in one loop: each
+    // recursion waits on its own previous sample while the other is computed.
+    // The second may filter the first's output (x2 the very block out1): its
+    // sample i is computed after the first's, so the two still run in one
+    // loop. Where the outputs overlap an input in any other way (or both are
+    // one filter) they run one after the other instead.
     static void performPair (OnePoleLowpass& first, const double* x1, const double* cutoff1, double* out1,
                              OnePoleLowpass& second, const double* x2, const double* cutoff2, double* out2,
                              int64_t n, double sampleRate);
@@ -49,6 +50,8 @@ protected:
     struct Run;
     template <bool firstHolds, bool secondHolds>
     static void runPair (Run& first, Run& second, int64_t n);
+    static void runTogether (OnePoleLowpass& firstFilter, Run& first, OnePoleLowpass& secondFilter, Run& second,
+                             int64_t n);
     void updateCoefficients (double f, double sampleRate);
     void takeCoefficient (double c, double f, double sampleRate);
     double step (double x);

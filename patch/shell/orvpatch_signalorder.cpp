@@ -458,8 +458,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 324 */ double* const sig324 = pool[6]; signalMix (sig287, sig290, sig177, sig324, n);
     /* 325 */ double* const sig325 = pool[1]; signalMultiply (sig324, sig111, sig325, n);
     /* 326 */ storeFinite (blockStore (1), sig325, n); // signalStore_03
-    /* 327 */ double* const sig327 = pool[6]; onePoleLowpass (5).perform (sig325, sig085, sig327, n, sr);
-    /* 328 */ double* const sig328 = pool[1]; onePoleLowpass (6).perform (sig327, sig087, sig328, n, sr);
+    // 328 filters 327's output in the same loop, sample by sample: 327's line runs both.
+    /* 327 */ double* const sig327 = pool[6]; OnePoleLowpass::performPair (onePoleLowpass (5), sig325, sig085, sig327, onePoleLowpass (6), sig327, sig087, pool[13], n, sr);
+    /* 328 */ double* const sig328 = pool[13];
     /* 329 */ double* const sig329 = pool[6]; signalMultiply (sig328, sig084, sig329, n);
     /* 330 */ double* const sig330 = pool[1]; signalMultiply (sig329, sig264, sig330, n);
     /* 331 */ double* const sig331 = pool[13]; signalMultiply (sig329, sig272, sig331, n);
@@ -470,7 +471,11 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
 
     // Stage 4: feedback conditioning and the oscillator subpatchers.
     /* 336 */ double* const sig336 = pool[0]; blockStore (3).read (sig336, n); // signalStore_05
-    /* 337 */ double* const sig337 = pool[6]; onePoleLowpass (7).perform (sig336, sig017, sig337, n, sr);
+    // 353 reads its store here, which nothing writes before 469, so that 337
+    // and 354 filter in one loop, by 337's line.
+    /* 353 */ double* const sig353 = pool[20]; blockStore (5).read (sig353, n); // signalStore_07
+    /* 337 */ double* const sig337 = pool[6]; OnePoleLowpass::performPair (onePoleLowpass (7), sig336, sig017, sig337, onePoleLowpass (10), sig353, sig072, pool[17], n, sr);
+    /* 354 */ double* const sig354 = pool[17];
     /* 338 */ double* const sig338 = pool[7]; signalOperator_33 (sig336, sig337, sig338, n);
     /* 339 */ double* const sig339 = pool[0]; signalMultiply (sig338, sig014, sig339, n);
     /* 340 */ double* const sig340 = pool[6]; signalOperator_05 (sig339, sig340, n);
@@ -487,8 +492,6 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 350 */ double* const sig350 = pool[14]; signalMultiply (sig349, sig123, sig350, n);
     /* 351 */ double* const sig351 = pool[11]; signalOperator_34 (sig347a, sig351, n);
     /* 352 */ double* const sig352 = pool[7]; signalOperator_32 (sig177, sig168, sig351, sig352, n);
-    /* 353 */ double* const sig353 = pool[11]; blockStore (5).read (sig353, n); // signalStore_07
-    /* 354 */ double* const sig354 = pool[17]; onePoleLowpass (10).perform (sig353, sig072, sig354, n, sr);
     /* 355 */ double* const sig355 = pool[19]; signalOperator_33 (sig353, sig354, sig355, n);
     /* 356 */ double* const sig356 = pool[11]; signalMultiply (sig355, sig014, sig356, n);
     /* 357 */ double* const sig357 = pool[8]; signalOperator_05 (sig356, sig357, n);
@@ -616,12 +619,14 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 468 */ scopeMonitor (22).perform (sig420, zero, n, t, ev);
     /* 469 */ storeFinite (blockStore (5), sig402, n); // signalStore_12
     /* 470 */ double* const sig470 = pool[1]; signalMix (sig348, sig378, sig143, sig470, n);
-    /* 471 */ double* const sig471 = pool[0]; onePoleLowpass (22).perform (sig470, sig099, sig471, n, sr);
+    // 474 and 475 run before 471, which they do not read, so that 471 and 476
+    // filter in one loop, by 471's line.
+    /* 474 */ double* const sig474 = pool[0]; signalMultiply (sig378, sig123, sig474, n);
+    /* 475 */ double* const sig475 = pool[3]; signalMix (sig366, sig474, sig168, sig475, n);
+    /* 471 */ double* const sig471 = pool[0]; OnePoleLowpass::performPair (onePoleLowpass (22), sig470, sig099, sig471, onePoleLowpass (23), sig475, sig097, pool[4], n, sr);
+    /* 476 */ double* const sig476 = pool[4];
     /* 472 */ double* const sig472 = pool[1]; signalMultiply (sig471, sig216, sig472, n);
     /* 473 */ storeFinite (blockStore (6), sig472, n); // signalStore_13
-    /* 474 */ double* const sig474 = pool[0]; signalMultiply (sig378, sig123, sig474, n);
-    /* 475 */ double* const sig475 = pool[1]; signalMix (sig366, sig474, sig168, sig475, n);
-    /* 476 */ double* const sig476 = pool[0]; onePoleLowpass (23).perform (sig475, sig097, sig476, n, sr);
     /* 477 */ double* const sig477 = pool[1]; signalMultiply (sig476, sig145, sig477, n);
     /* 478 */ storeFinite (blockStore (4), sig477, n); // signalStore_14
 }

@@ -337,8 +337,8 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
 // memory turns non-finite; block lengths that end inside and between whole
 // vectors and past the stretches a changing block is computed in; leaders
 // recording their coefficients for followers that are prepared again half
-// way. Where one's output is the other's input a pair gives what one after
-// the other gives.
+// way. Where the second filters the first's output (in the same loop) a pair
+// gives what one after the other gives.
 // Switches the C library's atan and exp in for the vectorised ones while it lives.
 struct LibraryMathsScope
 {
@@ -429,7 +429,7 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             expectSameBits (aloneOut, expected1);
             expectSameBits (aloneFollowerOut, followerExpected);
 
-            // The second filters the first's output: one after the other.
+            // The second filters the first's output, sample by sample in one loop.
             ORV::OnePoleLowpass chainFirst, chainSecond, plainFirst, plainSecond;
             for (auto* f : { &chainFirst, &chainSecond, &plainFirst, &plainSecond })
             {
