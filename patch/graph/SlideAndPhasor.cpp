@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "patch/graph/HeldInputs.h"
 
@@ -56,11 +57,20 @@ struct CoefficientCache
 // `heldFrom (i)` gives the first sample after i at which an input differs
 // from its value at i, n when none does; the rest of the block is then filled.
 template <typename Target, typename Rise, typename Fall, typename HeldFrom>
-inline double settleSlide (double value, Target target, Rise rise, Fall fall, HeldFrom heldFrom, double* out,
-                           int64_t n)
+struct SettlingSlide
 {
+    double value;
+    Target target;
+    Rise rise;
+    Fall fall;
+    HeldFrom heldFrom;
+    double* out;
+    int64_t n;
     int64_t inputsChange = 0;
-    for (int64_t i = 0; i < n; ++i)
+    bool settled = false;
+
+    // Sample i; sets `settled` where it fills the rest of the block.
+    [[gnu::always_inline]] void sample (int64_t i)
     {
         const double next = slideStep (value, target (i), rise (i), fall (i));
         // (Inputs looked at before this sample's output is written: it may be one of them.)
@@ -70,13 +80,24 @@ inline double settleSlide (double value, Target target, Rise rise, Fall fall, He
             if (inputsChange == n)
             {
                 std::fill (out + i, out + n, next);
-                return next;
+                value = next;
+                settled = true;
+                return;
             }
         }
         out[i] = next;
         value = next;
     }
-    return value;
+};
+
+template <typename Target, typename Rise, typename Fall, typename HeldFrom>
+inline double settleSlide (double value, Target target, Rise rise, Fall fall, HeldFrom heldFrom, double* out,
+                           int64_t n)
+{
+    SettlingSlide<Target, Rise, Fall, HeldFrom> slide { value, target, rise, fall, heldFrom, out, n };
+    for (int64_t i = 0; i < n && ! slide.settled; ++i)
+        slide.sample (i);
+    return slide.value;
 }
 
 // `heldTarget` gives the first sample after `at` whose target differs from
@@ -102,6 +123,119 @@ inline double runSlide (double value, Target target, HeldTarget heldTarget, cons
         n);
 }
 } // namespace
+
+namespace
+{
+// A slide whose times hold over the block, on its two constant coefficients,
+// towards a target signal.
+struct HeldTimesSlide
+{
+    struct Target
+    {
+        const double* v;
+        double operator() (int64_t i) const { return v[i]; }
+    };
+    struct Constant
+    {
+        double c;
+        double operator() (int64_t) const { return c; }
+    };
+    struct HeldTarget
+    {
+        const double* v;
+        int64_t n;
+        int64_t operator() (int64_t at) const { return heldUntil (v, at, n); }
+    };
+    using Run = SettlingSlide<Target, Constant, Constant, HeldTarget>;
+
+    static Run of (const Slide::Block& b, int64_t n)
+    {
+        return Run { b.slide.slideValue,
+                     Target { b.target },
+                     Constant { slideCoefficient (b.up[0]) },
+                     Constant { slideCoefficient (b.down[0]) },
+                     HeldTarget { b.target, n },
+                     b.out,
+                     n };
+    }
+};
+
+bool overlaps (const double* a, const double* b, int64_t n)
+{
+    return a < b + n && b < a + n;
+}
+
+// Whether slides can run in one loop: each holds its times over the block, and
+// none writes a block that another reads or writes (one after the other, it
+// would have been read already, or not written yet).
+bool canRunTogether (std::initializer_list<const Slide::Block*> blocks, int64_t n)
+{
+    for (const Slide::Block* b : blocks)
+    {
+        if (! (allEqualTo (b->up, n, b->up[0]) && allEqualTo (b->down, n, b->down[0])))
+            return false;
+        for (const Slide::Block* other : blocks)
+            if (other != b
+                && (&other->slide == &b->slide || overlaps (b->out, other->target, n)
+                    || overlaps (b->out, other->up, n) || overlaps (b->out, other->down, n)
+                    || overlaps (b->out, other->out, n)))
+                return false;
+    }
+    return true;
+}
+} // namespace
+
+// Each slide waits on its own previous sample (a compare, a subtraction, a
+// multiplication and an addition); in one loop the others' are computed
+// meanwhile. A slide that settles fills the rest of its block and drops out;
+// the others run on.
+void Slide::performTogether (const Block& a, const Block& b, int64_t n)
+{
+    if (n <= 0)
+        return;
+    if (! canRunTogether ({ &a, &b }, n))
+    {
+        for (const Block* s : { &a, &b })
+            s->slide.perform (s->target, s->up, s->down, s->out, n);
+        return;
+    }
+    HeldTimesSlide::Run first = HeldTimesSlide::of (a, n), second = HeldTimesSlide::of (b, n);
+    for (int64_t i = 0; i < n && ! (first.settled && second.settled); ++i)
+    {
+        if (! first.settled)
+            first.sample (i);
+        if (! second.settled)
+            second.sample (i);
+    }
+    a.slide.slideValue = first.value;
+    b.slide.slideValue = second.value;
+}
+
+void Slide::performTogether (const Block& a, const Block& b, const Block& c, int64_t n)
+{
+    if (n <= 0)
+        return;
+    if (! canRunTogether ({ &a, &b, &c }, n))
+    {
+        for (const Block* s : { &a, &b, &c })
+            s->slide.perform (s->target, s->up, s->down, s->out, n);
+        return;
+    }
+    HeldTimesSlide::Run first = HeldTimesSlide::of (a, n), second = HeldTimesSlide::of (b, n),
+                        third = HeldTimesSlide::of (c, n);
+    for (int64_t i = 0; i < n && ! (first.settled && second.settled && third.settled); ++i)
+    {
+        if (! first.settled)
+            first.sample (i);
+        if (! second.settled)
+            second.sample (i);
+        if (! third.settled)
+            third.sample (i);
+    }
+    a.slide.slideValue = first.value;
+    b.slide.slideValue = second.value;
+    c.slide.slideValue = third.value;
+}
 
 double Slide::step (double x, double up, double down)
 {

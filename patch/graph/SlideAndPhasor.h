@@ -18,6 +18,20 @@ public:
     // Target as one number for the whole block (the Spike value).
     void perform (double target, const double* up, const double* down, double* out, int64_t n);
 
+    // One slide's inputs and output over a block.
+    struct Block
+    {
+        Slide& slide;
+        const double* target;
+        const double* up;
+        const double* down;
+        double* out;
+    };
+    // The slides' perform (target, ...) one after the other, in one loop where
+    // their times hold over the block and none writes what another reads.
+    static void performTogether (const Block& a, const Block& b, int64_t n);
+    static void performTogether (const Block& a, const Block& b, const Block& c, int64_t n);
+
     double slideValue = 0.0;
 
 private:

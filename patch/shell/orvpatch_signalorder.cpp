@@ -281,12 +281,19 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 151 */ double* const sig151 = pool[85]; signalMultiply (sig140, sig150, sig151, n);
     /* 152 */ double* const sig152 = pool[84]; signalAdd (sig148, sig151, sig152, n);
     /* 153 */ double* const sig153 = pool[86]; signalOperator_13 (signalOperator13Time_153, sr, sig153, n);
-    /* 154 */ double* const sig154 = pool[87]; slide (2).perform (sig148, sig149, sig153, sig154, n);
-    /* 155 */ double* const sig155 = pool[83]; signalAdd (sig154, sig151, sig155, n);
-    /* 156 */ double* const sig156 = pool[86]; signalOperator_13 (signalOperator13Time_156, sr, sig156, n);
-    /* 157 */ double* const sig157 = pool[87]; linearRamp (41).perform (sig157, n, t, ev);
+    // The three slides towards sig148 run in one loop, by 154's line: the times
+    // of 159 and 219 (constants of the rate) are computed before it, each into
+    // a block of its own, and nothing writes the blocks of 159 and 219 before
+    // their readers.
+    /* 156 */ double* const sig156 = pool[90]; signalOperator_13 (signalOperator13Time_156, sr, sig156, n);
     /* 158 */ double* const sig158 = pool[88]; signalOperator_13 (signalOperator13Time_158, sr, sig158, n);
-    /* 159 */ double* const sig159 = pool[89]; slide (3).perform (sig148, sig156, sig158, sig159, n);
+    /* 201 */ double* const sig201 = pool[91]; signalOperator_13 (signalOperator13Time_201, sr, sig201, n);
+    /* 218 */ double* const sig218 = pool[92]; signalOperator_13 (signalOperator13Time_218, sr, sig218, n);
+    /* 154 */ double* const sig154 = pool[87]; Slide::performTogether ({ slide (2), sig148, sig149, sig153, sig154 }, { slide (3), sig148, sig156, sig158, pool[89] }, { slide (4), sig148, sig201, sig218, pool[98] }, n);
+    /* 155 */ double* const sig155 = pool[83]; signalAdd (sig154, sig151, sig155, n);
+    /* 157 */ double* const sig157 = pool[87]; linearRamp (41).perform (sig157, n, t, ev);
+    // 159 slides in one loop with 154, by 154's line.
+    /* 159 */ double* const sig159 = pool[89];
     /* 160 */ double* const sig160 = pool[86]; signalAdd (sig159, sig151, sig160, n);
     /* 161 */ double* const sig161 = pool[88]; signalMix (sig152, sig160, sig157, sig161, n);
     /* 162 */ double* const sig162 = pool[86]; mtof (1).perform (sig161, sig162, n);
@@ -330,7 +337,6 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 198 */ double* const sig198 = pool[67]; signalOperator_15 (sig197, sig198, n);
     /* 199 */ double* const sig199 = pool[39]; signalMix (sig105, sig106, sig198, sig199, n);
     /* 200 */ double* const sig200 = pool[65]; signalOperator_18 (sig199, sig200, n);
-    /* 201 */ double* const sig201 = pool[66]; signalOperator_13 (signalOperator13Time_201, sr, sig201, n);
     /* 202 */ double* const sig202 = pool[67]; linearRamp (42).perform (sig202, n, t, ev);
     /* 203 */ double* const sig203 = pool[69]; signalScale (sig202, modWheelGainB, sig203, n);
     /* 204 */ double* const sig204 = pool[67]; signalMix (sig152, sig155, sig203, sig204, n);
@@ -347,8 +353,8 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 215 */ double* const sig215 = pool[97]; signalMultiply (sig214, sig012, sig215, n);
     /* 216 */ double* const sig216 = pool[83]; signalMultiply (sig212, sig083, sig216, n);
     /* 217 */ numberMonitor (7).perform (sig216, dummy, n, t, ev);
-    /* 218 */ double* const sig218 = pool[18]; signalOperator_13 (signalOperator13Time_218, sr, sig218, n);
-    /* 219 */ double* const sig219 = pool[98]; slide (4).perform (sig148, sig201, sig218, sig219, n);
+    // 219 slides in one loop with 154, by 154's line.
+    /* 219 */ double* const sig219 = pool[98];
     /* 220 */ double* const sig220 = pool[17]; signalAdd (sig219, sig151, sig220, n);
     /* 221 */ double* const sig221 = pool[18]; linearRamp (43).perform (sig221, n, t, ev);
     /* 222 */ double* const sig222 = pool[66]; signalMix (sig152, sig220, sig221, sig222, n);
@@ -604,14 +610,16 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 455 */ double* const sig455 = pool[1]; signalOperator_34 (sig454, sig455, n);
     /* 456 */ double* const sig456 = pool[7]; signalOperator_38 (sig455, sig456, n);
     /* 457 */ double* const sig457 = pool[1]; signalClipUnit (sig456, sig457, n);
-    /* 458 */ double* const sig458 = pool[7]; slide (7).perform (sig457, sig042, sig051, sig458, n);
+    // 461 to 464 run before 458, which reads none of them, so that the slides
+    // 458 and 465 run in one loop, by 458's line.
+    /* 461 */ double* const sig461 = pool[8]; signalOperator_33 (sig450, sig454, sig461, n);
+    /* 462 */ double* const sig462 = pool[3]; signalOperator_34 (sig461, sig462, n);
+    /* 463 */ double* const sig463 = pool[8]; signalOperator_39 (sig462, sig463, n);
+    /* 464 */ double* const sig464 = pool[3]; signalClipUnit (sig463, sig464, n);
+    /* 458 */ double* const sig458 = pool[7]; Slide::performTogether ({ slide (7), sig457, sig042, sig051, sig458 }, { slide (8), sig464, sig042, sig052, pool[8] }, n);
+    /* 465 */ double* const sig465 = pool[8];
     /* 459 */ scopeMonitor (20).perform (sig458, zero, n, t, ev);
     /* 460 */ snapshot (3).perform (sig458, n, t, ev);
-    /* 461 */ double* const sig461 = pool[1]; signalOperator_33 (sig450, sig454, sig461, n);
-    /* 462 */ double* const sig462 = pool[3]; signalOperator_34 (sig461, sig462, n);
-    /* 463 */ double* const sig463 = pool[1]; signalOperator_39 (sig462, sig463, n);
-    /* 464 */ double* const sig464 = pool[3]; signalClipUnit (sig463, sig464, n);
-    /* 465 */ double* const sig465 = pool[1]; slide (8).perform (sig464, sig042, sig052, sig465, n);
     /* 466 */ scopeMonitor (21).perform (sig465, zero, n, t, ev);
     /* 467 */ snapshot (4).perform (sig465, n, t, ev);
 

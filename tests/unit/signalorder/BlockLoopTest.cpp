@@ -598,6 +598,78 @@ TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
     }
 }
 
+// Slides run in one loop give what each gives on its own, block by block:
+// two or three towards one shared target or each towards its own (held runs
+// with single different samples, NaNs, infinities, zeros of both signs), each
+// settling on its own and filling the rest of its block while the others run
+// on; one sliding in place over its own target; and times that change within
+// a block or are not a number, where they run one after the other.
+TEST (BlockLoops, SlidesInOneLoopGiveWhatEachGivesAlone)
+{
+    constexpr std::size_t length = 2000;
+    const auto shared = heldRunsWithBlips (31, length), own = heldRunsWithBlips (32, length),
+               third = heldRunsWithBlips (33, length);
+    // Rise and fall times per slide: quick enough to settle within a run, too
+    // slow to, under a sample and zeros of both signs.
+    const double times[3][2] = { { 1.0, 2.0 }, { 1.0e9, 3.0 }, { 0.5, -0.0 } };
+    std::vector<double> changing (length);
+    for (std::size_t i = 0; i < length; ++i)
+        changing[i] = (i / 5) % 2 == 0 ? 2.0 : 40.0;
+    struct Case
+    {
+        const char* name;
+        const std::vector<double>* targets[3];
+        int times; // 1: the second's rise time changes within blocks; 2: the first's is not a number
+        bool firstInPlace;
+    };
+    const Case cases[] = {
+        { "shared target", { &shared, &shared, &shared }, 0, false },
+        { "own targets", { &shared, &own, &third }, 0, false },
+        { "own targets, the first in place", { &own, &shared, &third }, 0, true },
+        { "changing times", { &shared, &own, &shared }, 1, false },
+        { "a time that is not a number", { &shared, &own, &third }, 2, false },
+    };
+    for (const Case& c : cases)
+        for (int count : { 2, 3 })
+            for (std::int64_t block : { 1, 3, 7, 64, 65 })
+            {
+                SCOPED_TRACE (testing::Message() << c.name << ", " << count << " slides, blocks of " << block);
+                std::vector<double> up[3], down[3], out[3], alone[3];
+                ORV::Slide together[3], single[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    up[k].assign (length, times[k][0]);
+                    down[k].assign (length, times[k][1]);
+                    out[k].assign (length, 0.0);
+                    alone[k].assign (length, 0.0);
+                }
+                if (c.times == 1)
+                    up[1] = changing;
+                if (c.times == 2)
+                    up[0].assign (length, notANumber);
+                if (c.firstInPlace)
+                    out[0] = *c.targets[0];
+                for (std::size_t at = 0; at < length; at += (std::size_t) block)
+                {
+                    const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                    for (int k = 0; k < 3; ++k)
+                        single[k].perform (c.targets[k]->data() + at, up[k].data() + at, down[k].data() + at,
+                                           alone[k].data() + at, n);
+                    auto blockOf = [&] (int k) {
+                        const double* target = c.firstInPlace && k == 0 ? out[0].data() + at : c.targets[k]->data() + at;
+                        return ORV::Slide::Block { together[k], target, up[k].data() + at, down[k].data() + at,
+                                                   out[k].data() + at };
+                    };
+                    if (count == 2)
+                        ORV::Slide::performTogether (blockOf (0), blockOf (1), n);
+                    else
+                        ORV::Slide::performTogether (blockOf (0), blockOf (1), blockOf (2), n);
+                }
+                for (int k = 0; k < count; ++k)
+                    expectSameBits (out[k], alone[k]);
+            }
+}
+
 TEST (BlockLoops, SlidesAndPhasorsMatchTheirSampleBySampleFormula)
 {
     const auto target = edgySignal (4, N, 1.0);
