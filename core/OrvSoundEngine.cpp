@@ -11,6 +11,8 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 static_assert (ORV::tagHash ("allParams") == ControlList::allParamsTag, "the list's inport is named \"allParams\"");
 
@@ -42,6 +44,7 @@ public:
 
     void prepare (double sampleRate, int maximumBlockSize) override
     {
+        warmUp (sampleRate, maximumBlockSize);
         core.prepareToProcess (sampleRate, maximumBlockSize);
         allocateBuffers (2, maximumBlockSize);
         // The sound patch is an instrument: it reads no input channel, and a
@@ -220,6 +223,45 @@ private:
 
     void notifyEventsPending() override { handler.eventsPending(); }
     void onMessageEvent (const ORV::MessageEvent& e) override { handler.messageReceived (e); }
+
+    // Right after preparing, the first block would meet a cold instruction
+    // cache and branch history (another plug-in may have run for seconds since
+    // this one last did) and take several times its usual share of the
+    // deadline. A throwaway copy of the patch, with nothing listening to it,
+    // renders a block of silence and a block with a note and a control list
+    // here, off the audio thread, before the real patch prepares (and so leaves
+    // its own memory in the caches last): the real first block then runs at its
+    // usual cost, and the real patch's state is untouched.
+    static void warmUp (double sampleRate, int maximumBlockSize)
+    {
+        struct Deaf final : ORV::EventHandler
+        {
+            void notifyEventsPending() override {}
+        } deaf;
+        // Any block length runs the same code: a long one would only cost time and memory.
+        const int frames = juce::jlimit (1, 512, maximumBlockSize);
+        ORV::CoreObject scratch (&deaf);
+        scratch.installPatcher (createSoundPatch());
+        scratch.prepareToProcess (sampleRate, frames);
+
+        std::vector<double> left ((size_t) frames), right ((size_t) frames);
+        double* channels[] = { left.data(), right.data() };
+        ORV::MidiEventList notes;
+        scratch.process (nullptr, 0, channels, 2, frames, &notes);
+
+        auto values = std::make_unique<ORV::list>();
+        for (int i = 0; i < ControlList::size; ++i)
+            values->append (0.5);
+        scratch.postListMessage (ControlList::allParamsTag, std::move (values), scratch.getCurrentTime());
+        ORV::MidiEvent note;
+        note.time = scratch.getCurrentTime();
+        note.length = 3;
+        note.data[0] = 0x90;
+        note.data[1] = 60;
+        note.data[2] = 100;
+        notes.push_back (note);
+        scratch.process (nullptr, 0, channels, 2, frames, &notes);
+    }
 
     void allocateBuffers (int numChannels, int numFrames)
     {

@@ -77,6 +77,75 @@ void ExpBlock (const double* in, double* out, int64_t n)
                [] (double x) { return std::exp (x); });
 }
 
+// exp (r * (ns + k)) for k < count, ns a whole count below 2^52. The
+// exponents step by r, so exp (r * (B + j)) = exp (r * B) * exp (r * j): one
+// exponential per `stride` samples for the bases B = ns, ns + stride, ..., W
+// bases per vector, and the powers exp (r * j), j < stride, once per call; then
+// one multiply per sample. Only when every exponent is within the polynomial's
+// range: |r * (ns + k)| grows with k (and rounding keeps that order), so the
+// last one says it for all. Otherwise, and for stretches too short to share a
+// base, each sample takes its own exponential as ExpBlock gives it.
+constexpr int64_t progressionStride = 8;
+
+void ExpProgressionBlock (double* out, int64_t count, double r, double ns)
+{
+    const hn::ScalableTag<double> d;
+    const int64_t lanes = (int64_t) hn::Lanes (d);
+    constexpr int64_t maxLanes = HWY_MAX_BYTES / sizeof (double);
+    // A whole number of vectors, and at least 8 samples so that narrow widths
+    // share each base as widely.
+    const int64_t stride = lanes > progressionStride ? lanes : progressionStride;
+    constexpr double limit = 700.0;
+    const auto rate = hn::Set (d, r);
+    const auto counts = hn::Iota (d, 0.0);
+
+    const double last = r * (ns + (double) (count - 1));
+    if (count <= stride || ! (std::fabs (last) <= limit))
+    {
+        int64_t k = 0;
+        for (; k + lanes <= count; k += lanes)
+            hn::StoreU (hn::Mul (rate, hn::Add (hn::Set (d, ns + (double) k), counts)), d, out + k);
+        for (; k < count; ++k)
+            out[k] = r * (ns + (double) k);
+        ExpBlock (out, out, count);
+        return;
+    }
+
+    // Powers and bases past the last sample are never used; those beyond the
+    // polynomial's range are computed at 0 instead.
+    const auto bound = hn::Set (d, limit);
+    auto expWithin = [&] (auto x) { return hn::Exp (d, hn::IfThenElseZero (hn::Le (hn::Abs (x), bound), x)); };
+
+    HWY_ALIGN double powers[maxLanes > progressionStride ? maxLanes : progressionStride];
+    for (int64_t j = 0; j < stride; j += lanes)
+        hn::Store (expWithin (hn::Mul (rate, hn::Add (hn::Set (d, (double) j), counts))), d, powers + j);
+
+    HWY_ALIGN double bases[maxLanes];
+    const auto baseSteps = hn::Mul (counts, hn::Set (d, (double) stride));
+    int64_t i = 0;
+    while (i < count)
+    {
+        hn::Store (expWithin (hn::Mul (rate, hn::Add (hn::Set (d, ns + (double) i), baseSteps))), d, bases);
+        for (int64_t b = 0; b < lanes && i < count; ++b)
+        {
+            const auto base = hn::Set (d, bases[b]);
+            for (int64_t j = 0; j < stride && i < count; j += lanes, i += lanes)
+            {
+                const auto v = hn::Mul (base, hn::Load (d, powers + j));
+                if (i + lanes <= count)
+                {
+                    hn::StoreU (v, d, out + i);
+                    continue;
+                }
+                HWY_ALIGN double rest[maxLanes];
+                hn::Store (v, d, rest);
+                for (int64_t k = 0; i + k < count; ++k)
+                    out[i + k] = rest[k];
+            }
+        }
+    }
+}
+
 // Beyond +-39000 the polynomial's range reduction loses its accuracy.
 void CosBlock (const double* in, double* out, int64_t n)
 {
@@ -98,6 +167,7 @@ namespace ORV
 {
 HWY_EXPORT (AtanBlock);
 HWY_EXPORT (ExpBlock);
+HWY_EXPORT (ExpProgressionBlock);
 HWY_EXPORT (CosBlock);
 
 namespace
@@ -145,6 +215,19 @@ void blockExp (const double* in, double* out, int64_t n)
     libraryOrLanes (in, out, n, [] (double x) { return std::exp (x); }, HWY_DYNAMIC_DISPATCH (ExpBlock));
 }
 
+void blockExpProgression (double* out, int64_t count, double r, double ns)
+{
+    if (count <= 0)
+        return;
+    if (usesLibraryMaths())
+    {
+        for (int64_t k = 0; k < count; ++k)
+            out[k] = std::exp (r * (ns + (double) k));
+        return;
+    }
+    HWY_DYNAMIC_DISPATCH (ExpProgressionBlock) (out, count, r, ns);
+}
+
 void blockCos (const double* in, double* out, int64_t n)
 {
     libraryOrLanes (in, out, n, [] (double x) { return std::cos (x); }, HWY_DYNAMIC_DISPATCH (CosBlock));
@@ -155,6 +238,7 @@ void prepareBlockMaths()
     double x[2] = { 0.0, 0.0 };
     HWY_DYNAMIC_DISPATCH (AtanBlock) (x, x, 2);
     HWY_DYNAMIC_DISPATCH (ExpBlock) (x, x, 2);
+    HWY_DYNAMIC_DISPATCH (ExpProgressionBlock) (x, 2, 0.0, 0.0);
     HWY_DYNAMIC_DISPATCH (CosBlock) (x, x, 2);
 }
 

@@ -20,6 +20,22 @@ void blockAtan (const double* in, double* out, int64_t n);
 void blockExp (const double* in, double* out, int64_t n);
 void blockCos (const double* in, double* out, int64_t n);
 
+// out[k] = exp (r * (ns + k)) for k < count, ns a whole number from 0 up to
+// 2^52 (so that every ns + k is exact): a curve segment's exponentials, whose
+// exponents step by r. Most are products of two exponentials, exp (r * B) *
+// exp (r * j) with B + j = ns + k, and each result is within (4 + |x|) * 2^-52,
+// relative, of the C library's exp (x) for x = r * (ns + k) as rounded:
+//  - an ulp (2^-52 relative) for each of the two vectorised exponentials, half
+//    an ulp for their product, and an ulp for the C library's own;
+//  - r * B and r * j, rounded apart, add up to within (|r * B| + |r * j|) *
+//    2^-53 = |x| * 2^-53 of the exact r * (ns + k), as x is rounded to within
+//    |x| * 2^-53 of it: the exponents may differ by |x| * 2^-52, which exp
+//    turns into the same relative difference.
+// Only exponents within +-700 take that way, where the results stay far from
+// overflow and from the subnormals; the rest, and NaN or infinite r, are
+// blockExp's results for the same exponents (the C library's beyond +-700).
+void blockExpProgression (double* out, int64_t count, double r, double ns);
+
 // Chooses the SIMD width now (it is otherwise chosen on the first call, which
 // may be on the audio thread).
 void prepareBlockMaths();

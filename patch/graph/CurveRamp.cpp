@@ -41,13 +41,21 @@ inline bool isWholeCount (double ns)
     return ns >= 0.0 && ns < 0x1p52 && (double) (int64_t) ns == ns && ! std::signbit (ns);
 }
 
-// r * ns for `count` samples, ns going up by 1 per sample; returns the count
-// after them.
-inline double segmentExponents (double* e, int64_t count, double r, double ns)
+// exp (r * ns) for `count` samples, ns going up by 1 per sample; returns the
+// count after them. When the segment ends with them, its last sample, the one
+// it lands on, takes the exponential of its own exponent rather than a product
+// of two, whose error grows with the exponent and so is largest there: the
+// ramp lands as close to its target as one exponential allows.
+inline double segmentExponentials (double* e, int64_t count, double r, double ns, bool ends)
 {
     if (isWholeCount (ns))
     {
-        curveExponents (e, count, r, ns);
+        blockExpProgression (e, count, r, ns);
+        if (ends && count > 0)
+        {
+            const double x = r * (ns + (double) (count - 1));
+            blockExp (&x, e + count - 1, 1);
+        }
         return ns + (double) count;
     }
     for (int64_t k = 0; k < count; ++k)
@@ -55,6 +63,7 @@ inline double segmentExponents (double* e, int64_t count, double r, double ns)
         e[k] = r * ns;
         ns = ns + 1.0;
     }
+    blockExp (e, e, count);
     return ns;
 }
 
@@ -180,13 +189,12 @@ int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTi
         const int64_t count = samplesToPlay (remaining, n - i);
 
         // The terms (d - c0) * ((e - 1) * g), which do not depend on the sum.
+        const bool ends = ! (remaining > (double) count);
         double* const term = out + i;
-        ns = segmentExponents (term, count, r, ns);
-        if (count > 0)
-            blockExp (term, term, count);
+        ns = segmentExponentials (term, count, r, ns, ends);
         curveTerms (term, count, d - c0, g);
 
-        if (remaining > (double) count)
+        if (! ends)
         {
             // Still running at the end of the block (then count = n - i).
             openFrom = i;

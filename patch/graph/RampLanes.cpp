@@ -1,9 +1,9 @@
 // The ramps' work over whole stretches of a block that does not depend on the
 // sample before: filling a block with the value a ramp rests at, and a curve
-// segment's exponents and terms. In SIMD lanes at the widest width the machine
-// offers, each lane doing the arithmetic of its own sample in the same order
-// as one sample at a time, so every width gives the same bits. Compiled once
-// per width (Highway's foreach_target).
+// segment's terms. In SIMD lanes at the widest width the machine offers, each
+// lane doing the arithmetic of its own sample in the same order as one sample
+// at a time, so every width gives the same bits. Compiled once per width
+// (Highway's foreach_target).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "patch/graph/RampLanes.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -18,25 +18,6 @@ namespace ORV
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
-
-// r * (ns + k): ns + k is exact for the whole counts below 2^52 the caller
-// passes, and so is each vector of counts from the one before.
-void ExponentLanes (double* e, int64_t count, double r, double ns)
-{
-    const hn::ScalableTag<double> d;
-    const int64_t width = (int64_t) hn::Lanes (d);
-    const auto rate = hn::Set (d, r);
-    const auto step = hn::Set (d, (double) width);
-    auto x = hn::Add (hn::Set (d, ns), hn::Iota (d, 0.0));
-    int64_t k = 0;
-    for (; k + width <= count; k += width)
-    {
-        hn::StoreU (hn::Mul (rate, x), d, e + k);
-        x = hn::Add (x, step);
-    }
-    for (; k < count; ++k)
-        e[k] = r * (ns + (double) k);
-}
 
 // span * ((e - 1) * g), in place.
 void CurveTermLanes (double* e, int64_t count, double span, double g)
@@ -129,14 +110,8 @@ HWY_AFTER_NAMESPACE();
 
 namespace ORV
 {
-HWY_EXPORT (ExponentLanes);
 HWY_EXPORT (CurveTermLanes);
 HWY_EXPORT (CurveSumLanes);
-
-void curveExponents (double* e, int64_t count, double r, double ns)
-{
-    HWY_DYNAMIC_DISPATCH (ExponentLanes) (e, count, r, ns);
-}
 
 void curveTerms (double* e, int64_t count, double span, double g)
 {

@@ -7,10 +7,6 @@
 namespace ORV
 {
 
-// e[k] = r * (ns + k) for k < count; ns must be a whole number from 0 up to
-// 2^52, so that every ns + k is exact (the count of a segment's samples).
-void curveExponents (double* e, int64_t count, double r, double ns);
-
 // e[k] = span * ((e[k] - 1) * g) for k < count: a curve segment's terms from
 // its exponentials.
 void curveTerms (double* e, int64_t count, double span, double g);

@@ -1,11 +1,13 @@
-// blockAtan, blockExp and blockCos against the C library, at every SIMD width this
-// machine runs: within the stated ulps on ordinary values, exactly the C
-// library's result where the polynomials hand over to it, every block length
-// (whole vectors and the short rest), and in place.
+// blockAtan, blockExp, blockCos and blockExpProgression against the C library,
+// at every SIMD width this machine runs: within the stated ulps (or bound) on
+// ordinary values, exactly the C library's result where the polynomials hand
+// over to it, every block length (whole vectors and the short rest), and in
+// place.
 #include "patch/graph/BlockMaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -142,6 +144,49 @@ TEST_P (EveryWidth, EveryLengthInPlaceOrNotGivesTheSameValues)
     }
 }
 
+// blockExpProgression against std::exp (r * (ns + k)) sample by sample: within
+// (4 + |x|) * 2^-52 relative where the exponent x is within +-700, and exactly
+// the C library's result beyond (overflow, subnormals, 0) and for NaN or
+// infinite r. Stretches of every short length, from counts that are not whole
+// vectors, and long enough to need several groups of bases; rates that cross
+// +-700 inside a stretch.
+TEST_P (EveryWidth, ExponentialsOfAProgressionAreWithinTheirBound)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    const double rates[] = { 0.0,   -0.0,    1.0e-300, -4.9e-324, 3.1e-9, -2.5e-3, 0.37,   -1.9,     -0.004166,
+                             45.0,  -45.0,   699.5,    701.0,     -701.0, 1.0e300, -1.0e300, nan,   inf, -inf };
+    const double starts[] = { 0.0, 1.0, 5.0, 13.0, 1000.0, 1390.0, 1099511627779.0, 4503599627370476.0 };
+    std::vector<int64_t> counts;
+    for (int64_t c = 1; c <= 17; ++c)
+        counts.push_back (c);
+    for (int64_t c : { 31, 63, 64, 65, 100, 127, 513 })
+        counts.push_back (c);
+
+    for (double r : rates)
+        for (double ns : starts)
+            for (int64_t count : counts)
+            {
+                std::vector<double> out ((size_t) count + 1, -7.0);
+                ORV::blockExpProgression (out.data(), count, r, ns);
+                EXPECT_EQ (out[(size_t) count], -7.0) << "wrote past " << count;
+                for (int64_t k = 0; k < count; ++k)
+                {
+                    const double x = r * (ns + (double) k);
+                    const double expected = std::exp (x);
+                    const double got = out[(size_t) k];
+                    if (! (std::fabs (x) <= 700.0))
+                    {
+                        EXPECT_TRUE (sameBits (got, expected) || (std::isnan (got) && std::isnan (expected)))
+                            << "r " << r << " ns " << ns << " count " << count << " k " << k << ": " << got << " for " << expected;
+                        continue;
+                    }
+                    const double bound = (4.0 + std::fabs (x)) * 0x1p-52 * expected;
+                    const double error = std::fabs (got - expected);
+                    EXPECT_LE (error, bound) << "r " << r << " ns " << ns << " count " << count << " k " << k;
+                }
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P (BlockMaths, EveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
                           [] (const ::testing::TestParamInfo<int>& info) {
                               return std::string (ORV::blockMathsTargetName (info.param));
@@ -157,6 +202,8 @@ TEST (BlockMaths, LibraryMathsIsTheCLibrarySampleBySample)
     ORV::blockAtan (in.data(), atans.data(), (int64_t) in.size());
     ORV::blockExp (in.data(), exps.data(), (int64_t) in.size());
     ORV::blockCos (in.data(), cosines.data(), (int64_t) in.size());
+    std::vector<double> progression (517);
+    ORV::blockExpProgression (progression.data(), (int64_t) progression.size(), -0.0123, 7.0);
     ORV::useLibraryMaths (false);
     for (size_t i = 0; i < in.size(); ++i)
     {
@@ -164,5 +211,7 @@ TEST (BlockMaths, LibraryMathsIsTheCLibrarySampleBySample)
         EXPECT_TRUE (sameBits (exps[i], std::exp (in[i])));
         EXPECT_TRUE (sameBits (cosines[i], std::cos (in[i])));
     }
+    for (size_t k = 0; k < progression.size(); ++k)
+        EXPECT_TRUE (sameBits (progression[k], std::exp (-0.0123 * (7.0 + (double) k)))) << k;
 }
 } // namespace

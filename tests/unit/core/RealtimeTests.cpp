@@ -1,12 +1,18 @@
 // The processor on the real engine with the sound patch, and a count of every
 // heap allocation the audio thread makes once it runs steadily.
 #include "core/PluginProcessor.h"
+#include "core/ControlList.h"
+#include "core/SoundEngine.h"
+#include "core/SoundPatch.h"
+#include "engine/CoreObject.h"
 #include "engine/Events.h"
 #include "engine/Tag.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <new>
 
@@ -236,5 +242,88 @@ TEST (RealEngine, theMacrosTheModelSetsAtConstructionOutlastThePatchesStartUp)
 
         midi.clear();
         p.processBlock (buffer, midi);
+    }
+}
+
+namespace
+{
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+// Preparing the engine also renders a throwaway copy of the patch, so that the
+// first real block meets warm caches. The copy must leave no trace: the engine
+// sounds exactly as a freshly prepared patch on its own, note for note, with the
+// same float conversion, and after a second preparation too.
+TEST (RealEngine, preparingLeavesTheSoundAsAFreshPatchGivesIt)
+{
+    struct Quiet final : SoundEngine::Handler, ORV::EventHandler
+    {
+        void eventsPending() override {}
+        void messageReceived (const ORV::MessageEvent&) override {}
+        void notifyEventsPending() override {}
+    } quiet;
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 64, blocks = 40;
+    const std::uint8_t notes[][3] = { { 0x90, 60, 100 }, { 0xB0, 1, 90 }, { 0x80, 60, 0 }, { 0x90, 43, 30 } };
+
+    for (int preparations : { 1, 2 })
+    {
+        auto engine = createSoundEngine (quiet);
+        for (int k = 0; k < preparations; ++k)
+            engine->prepare (rate, block);
+
+        ORV::CoreObject reference (&quiet);
+        reference.installPatcher (createSoundPatch());
+        reference.prepareToProcess (rate, block);
+
+        std::vector<float> left (block), right (block);
+        float* channels[] = { left.data(), right.data() };
+        std::vector<double> refLeft (block), refRight (block);
+        double* refChannels[] = { refLeft.data(), refRight.data() };
+        bool sounded = false;
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::vector<EngineMidiEvent> events;
+            ORV::MidiEventList refEvents;
+            if (b % 10 == 0)
+            {
+                // The processor's note-on: the network's list, then the note.
+                float values[ControlList::size];
+                auto list = std::make_unique<ORV::list>();
+                for (int i = 0; i < ControlList::size; ++i)
+                {
+                    values[i] = (float) ((i * 37 + b) % 100) / 100.0f;
+                    list->append ((double) values[i]);
+                }
+                engine->postList (ControlList::allParamsTag, values, ControlList::size);
+                reference.postListMessage (ControlList::allParamsTag, std::move (list), reference.getCurrentTime());
+                const auto* bytes = notes[(b / 10) % 4];
+                EngineMidiEvent e;
+                e.time = engine->getCurrentTime();
+                e.length = 3;
+                ORV::MidiEvent r;
+                r.time = reference.getCurrentTime();
+                r.length = 3;
+                for (int i = 0; i < 3; ++i)
+                    e.data[i] = r.data[i] = bytes[i];
+                events.push_back (e);
+                refEvents.push_back (r);
+            }
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            engine->process (channels, 2, block, events);
+            reference.process (nullptr, 0, refChannels, 2, block, &refEvents);
+            for (size_t i = 0; i < (size_t) block; ++i)
+            {
+                ASSERT_TRUE (sameBits (left[i], (float) refLeft[i]) && sameBits (right[i], (float) refRight[i]))
+                    << "preparations " << preparations << " block " << b << " sample " << i;
+                sounded = sounded || left[i] != 0.0f;
+            }
+        }
+        EXPECT_TRUE (sounded);
     }
 }

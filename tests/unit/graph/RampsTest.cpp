@@ -1,4 +1,5 @@
 // Linear and curve ramps: sample-exact segments, completion reports, shapes.
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/CurveRamp.h"
 #include "patch/graph/LinearRamp.h"
 
@@ -249,6 +250,54 @@ TEST (CurveRamp, CurveMinusOneFollowsItsArithmetic)
         EXPECT_TRUE (std::isnan (out[(size_t) i])) << i;
     EXPECT_EQ (out[5], 1.0);
     EXPECT_EQ (out[7], 1.0);
+}
+
+TEST (CurveRamp, TheSampleASegmentLandsOnTakesTheExponentialOfItsOwnExponent)
+{
+    // Most of a segment's exponentials are products of two (blockExpProgression);
+    // the last sample's is blockExp of its own exponent, at every width, so the
+    // ramp lands as close to its target as one exponential allows. At 1000 Hz a
+    // segment of `ms` milliseconds lands ms - 1 samples after it starts.
+    struct Case
+    {
+        double ms, curve;
+        int64_t offset;
+    };
+    // Landings inside a long stretch of the block (and not on a multiple of 8
+    // samples into it), after a stretch of the block before, in a short
+    // stretch, and past the exponent's +-700.
+    const Case cases[] = { { 20.0, 0.95, 0 }, { 47.0, 0.5, 10 }, { 100.0, -0.6, 2 }, { 100.0, 0.3, 5 },
+                           { 2.0, 0.5, 0 },   { 130.0, 0.0, 1 }, { 100.0, -0.999, 60 } };
+    for (int width = 0; width < numBlockMathsTargets(); ++width)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << blockMathsTargetName (width) << ", " << c.ms << " ms, curve " << c.curve
+                                             << " from " << c.offset);
+            forceBlockMathsTarget (width);
+            CurveRamp ramp (1);
+            ramp.currentValue = 0.25;
+            GraphTime t = graphTime (1000.0, 0, 0, 64);
+            send (ramp, t, c.offset, { 1.5, c.ms, c.curve });
+            std::vector<double> all;
+            for (int b = 0; b < 4; ++b)
+            {
+                const auto o = run (ramp, t, 64, nullptr);
+                all.insert (all.end(), o.begin(), o.end());
+            }
+            forceBlockMathsTarget (-1);
+
+            double gain, rate;
+            CurveRamp::segmentShape (c.curve, c.ms, gain, rate);
+            const auto landing = (size_t) (c.offset + (int64_t) c.ms - 1);
+            const double x = rate * (c.ms - 1.0);
+            double e;
+            forceBlockMathsTarget (width);
+            blockExp (&x, &e, 1);
+            forceBlockMathsTarget (-1);
+            const double before = all[landing - 1];
+            EXPECT_EQ (all[landing], before + ((1.5 - 0.25) * ((e - 1.0) * gain) + (0.25 - before)));
+            EXPECT_EQ (all[landing + 1], 1.5);
+        }
 }
 
 TEST (CurveRamp, NewListHoldsThePreviousBlocksLastValueUntilItsOffset)
