@@ -354,11 +354,15 @@ struct FixedRun
     int64_t inputChanges = 0;
     bool settled = false;
 
+    // A filter whose input is still being written (sample by sample, by the
+    // filter before it in the same loop) does not look ahead at it: it runs
+    // the recursion on, which gives the same samples as the fill.
+    template <bool lookAhead = true>
     [[gnu::always_inline]] void sample (int64_t i)
     {
         const double next = finiteOrZero (ca * x[i] + cb * y);
         // (The input looked at before this sample's output is written: it may be the input.)
-        if (repeats (next, y) && i >= inputChanges)
+        if (lookAhead && repeats (next, y) && i >= inputChanges)
         {
             inputChanges = heldUntil (x, i, n);
             if (inputChanges == n)
@@ -410,11 +414,12 @@ void FixedOnePoleLowpass::performPair (FixedOnePoleLowpass& first, const double*
 {
     if (n <= 0)
         return;
-    // One after the other where the first's output is the second's input, or
-    // the second's output the first's, where both are one filter, or where a
-    // cutoff is not a number.
-    if (&first == &second || overlaps (out1, x2, n) || overlaps (out2, x1, n) || first.cutoff != first.cutoff
-        || second.cutoff != second.cutoff)
+    // The second may filter the first's output block itself, in the same loop.
+    // One after the other where an output overlaps the other's input in any
+    // other way, where both are one filter, or where a cutoff is not a number.
+    const bool chained = x2 == out1;
+    if (&first == &second || (! chained && overlaps (out1, x2, n)) || overlaps (out2, x1, n)
+        || (chained && overlaps (out2, out1, n)) || first.cutoff != first.cutoff || second.cutoff != second.cutoff)
     {
         first.perform (x1, out1, n, sampleRate);
         second.perform (x2, out2, n, sampleRate);
@@ -425,8 +430,15 @@ void FixedOnePoleLowpass::performPair (FixedOnePoleLowpass& first, const double*
             f->updateCoefficients (f->cutoff, sampleRate);
     FixedRun a { x1, out1, n, first.a, first.oneMinusA, first.y1 };
     FixedRun b { x2, out2, n, second.a, second.oneMinusA, second.y1 };
-    // Both while neither has settled, then the other one on its own.
+    // Both while neither has settled, then the other one on its own. The
+    // second of a chain settles only once the first has filled its block.
     int64_t i = 0;
+    if (chained)
+        for (; i < n && ! a.settled; ++i)
+        {
+            a.sample (i);
+            b.sample<false> (i);
+        }
     for (; i < n && ! a.settled && ! b.settled; ++i)
     {
         a.sample (i);

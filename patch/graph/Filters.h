@@ -77,7 +77,7 @@ public:
 
     void perform (const double* x, double* out, int64_t n, double sampleRate);
     // first.perform (x1, ...) then second.perform (x2, ...), in one loop (see
-    // the one-pole's performPair()).
+    // the one-pole's performPair(); x2 may be the block out1).
     static void performPair (FixedOnePoleLowpass& first, const double* x1, double* out1, FixedOnePoleLowpass& second,
                              const double* x2, double* out2, int64_t n, double sampleRate);
 

@@ -605,8 +605,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
 
     // Stage 7: analysis (changes no audio).
     /* 452 */ scopeMonitor (19).perform (sig450, zero, n, t, ev);
-    /* 453 */ double* const sig453 = pool[1]; fixedOnePoleLowpass (9).perform (sig450, sig453, n, sr);
-    /* 454 */ double* const sig454 = pool[5]; fixedOnePoleLowpass (10).perform (sig453, sig454, n, sr);
+    // 454 filters 453's output in the same loop, sample by sample: 453's line runs both.
+    /* 453 */ double* const sig453 = pool[1]; FixedOnePoleLowpass::performPair (fixedOnePoleLowpass (9), sig450, sig453, fixedOnePoleLowpass (10), sig453, pool[5], n, sr);
+    /* 454 */ double* const sig454 = pool[5];
     /* 455 */ double* const sig455 = pool[1]; signalOperator_34 (sig454, sig455, n);
     /* 456 */ double* const sig456 = pool[7]; signalOperator_38 (sig455, sig456, n);
     /* 457 */ double* const sig457 = pool[1]; signalClipUnit (sig456, sig457, n);

@@ -516,7 +516,7 @@ std::vector<double> heldRunsWithBlips (unsigned seed, std::size_t n)
 // at a time, whatever breaks the hold (the target, a time, a single sample)
 // and wherever it falls, in blocks of any length, in place, and for fixed
 // one-poles run in pairs, where one settles before the other (or one filters
-// the other's output and they run one after the other).
+// the other's output in the same loop, and may settle only once that one has).
 TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
 {
     constexpr std::size_t length = 3000;
@@ -596,6 +596,35 @@ TEST (BlockLoops, RecursionsThatSettleGiveTheirFormulasBits)
             expectSameBits (chained, plain);
         }
     }
+}
+
+// The second of a chained pair of fixed one-poles reads the first's output
+// while the loop still writes it: where it repeats its output it must not
+// take what the block held before for the first's output to come. Here the
+// block holds the first's settled value throughout, and the first's input
+// steps down within a block the second has settled on.
+TEST (BlockLoops, AChainedFixedOnePoleSettlesOnlyOnWhatItsFirstHasWritten)
+{
+    constexpr std::size_t length = 3000;
+    constexpr std::size_t step = 2010;
+    std::vector<double> x (length, 1.0);
+    for (std::size_t i = step; i < length; ++i)
+        x[i] = 0.25;
+    ORV::FixedOnePoleLowpass plainFirst (3000.0), plainSecond (531.0), chainFirst (3000.0), chainSecond (531.0);
+    for (auto* f : { &plainFirst, &plainSecond, &chainFirst, &chainSecond })
+        f->prepare();
+    std::vector<double> plainBetween (length), plain (length), chained (length);
+    plainFirst.perform (x.data(), plainBetween.data(), (std::int64_t) length, 48000.0);
+    plainSecond.perform (plainBetween.data(), plain.data(), (std::int64_t) length, 48000.0);
+    std::vector<double> between (length, plainBetween[step - 1]);
+    for (std::size_t at = 0; at < length; at += (std::size_t) BLOCK)
+    {
+        const std::int64_t n = std::min (BLOCK, (std::int64_t) (length - at));
+        ORV::FixedOnePoleLowpass::performPair (chainFirst, x.data() + at, between.data() + at, chainSecond,
+                                               between.data() + at, chained.data() + at, n, 48000.0);
+    }
+    expectSameBits (between, plainBetween);
+    expectSameBits (chained, plain);
 }
 
 // Slides run in one loop give what each gives on its own, block by block:
