@@ -158,6 +158,7 @@ void CosBlock (const double* in, double* out, int64_t n)
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "patch/graph/Dispatch.h"
 #include "patch/graph/BlockMaths.h"
 
 #include <atomic>
@@ -207,12 +208,12 @@ inline void libraryOrLanes (const double* in, double* out, int64_t n, Library li
 
 void blockAtan (const double* in, double* out, int64_t n)
 {
-    libraryOrLanes (in, out, n, [] (double x) { return std::atan (x); }, HWY_DYNAMIC_DISPATCH (AtanBlock));
+    libraryOrLanes (in, out, n, [] (double x) { return std::atan (x); }, ORV_DISPATCH (AtanBlock));
 }
 
 void blockExp (const double* in, double* out, int64_t n)
 {
-    libraryOrLanes (in, out, n, [] (double x) { return std::exp (x); }, HWY_DYNAMIC_DISPATCH (ExpBlock));
+    libraryOrLanes (in, out, n, [] (double x) { return std::exp (x); }, ORV_DISPATCH (ExpBlock));
 }
 
 void blockExpProgression (double* out, int64_t count, double r, double ns)
@@ -225,21 +226,21 @@ void blockExpProgression (double* out, int64_t count, double r, double ns)
             out[k] = std::exp (r * (ns + (double) k));
         return;
     }
-    HWY_DYNAMIC_DISPATCH (ExpProgressionBlock) (out, count, r, ns);
+    ORV_DISPATCH (ExpProgressionBlock) (out, count, r, ns);
 }
 
 void blockCos (const double* in, double* out, int64_t n)
 {
-    libraryOrLanes (in, out, n, [] (double x) { return std::cos (x); }, HWY_DYNAMIC_DISPATCH (CosBlock));
+    libraryOrLanes (in, out, n, [] (double x) { return std::cos (x); }, ORV_DISPATCH (CosBlock));
 }
 
 void prepareBlockMaths()
 {
     double x[2] = { 0.0, 0.0 };
-    HWY_DYNAMIC_DISPATCH (AtanBlock) (x, x, 2);
-    HWY_DYNAMIC_DISPATCH (ExpBlock) (x, x, 2);
-    HWY_DYNAMIC_DISPATCH (ExpProgressionBlock) (x, 2, 0.0, 0.0);
-    HWY_DYNAMIC_DISPATCH (CosBlock) (x, x, 2);
+    ORV_DISPATCH (AtanBlock) (x, x, 2);
+    ORV_DISPATCH (ExpBlock) (x, x, 2);
+    ORV_DISPATCH (ExpProgressionBlock) (x, 2, 0.0, 0.0);
+    ORV_DISPATCH (CosBlock) (x, x, 2);
 }
 
 int numBlockMathsTargets() { return (int) machineTargets().size(); }

@@ -331,13 +331,14 @@ void BlockLanes (DelayLineState& state, const double* delay, const double* in, d
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "patch/graph/Dispatch.h"
 namespace ORV
 {
 HWY_EXPORT (BlockLanes);
 
 void delayLineBlock (DelayLineState& line, const double* delay, const double* in, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (BlockLanes) (line, delay, in, out, n);
+    ORV_DISPATCH (BlockLanes) (line, delay, in, out, n);
 }
 } // namespace ORV
 #endif

@@ -106,6 +106,7 @@ void CurveSumLanes (double* const* out, double* value, const double* start, int 
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "patch/graph/Dispatch.h"
 #include "patch/graph/RampLanes.h"
 
 namespace ORV
@@ -115,12 +116,12 @@ HWY_EXPORT (CurveSumLanes);
 
 void curveTerms (double* e, int64_t count, double span, double g)
 {
-    HWY_DYNAMIC_DISPATCH (CurveTermLanes) (e, count, span, g);
+    ORV_DISPATCH (CurveTermLanes) (e, count, span, g);
 }
 
 void curveSums (double* const* out, double* value, const double* start, int count, int64_t from, int64_t to)
 {
-    HWY_DYNAMIC_DISPATCH (CurveSumLanes) (out, value, start, count, from, to);
+    ORV_DISPATCH (CurveSumLanes) (out, value, start, count, from, to);
 }
 } // namespace ORV
 #endif

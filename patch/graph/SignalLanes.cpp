@@ -227,6 +227,7 @@ int64_t FindMagnitudeLanes (const double* in, double magnitude, int64_t n)
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "patch/graph/Dispatch.h"
 #include "patch/graph/SignalOperators.h"
 
 namespace ORV
@@ -249,77 +250,77 @@ HWY_EXPORT (FindMagnitudeLanes);
 
 void signalAdd (const double* a, const double* b, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (AddLanes) (a, b, out, n);
+    ORV_DISPATCH (AddLanes) (a, b, out, n);
 }
 
 void signalMultiply (const double* a, const double* b, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (MultiplyLanes) (a, b, out, n);
+    ORV_DISPATCH (MultiplyLanes) (a, b, out, n);
 }
 
 void signalMix (const double* a, const double* b, const double* w, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (MixLanes) (a, b, w, out, n);
+    ORV_DISPATCH (MixLanes) (a, b, w, out, n);
 }
 
 void signalScale (const double* in, double factor, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (ScaleLanes) (in, factor, out, n);
+    ORV_DISPATCH (ScaleLanes) (in, factor, out, n);
 }
 
 void signalClip (const double* in, double lo, double hi, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (ClipLanes) (in, lo, hi, out, n);
+    ORV_DISPATCH (ClipLanes) (in, lo, hi, out, n);
 }
 
 void signalTriangle (const double* phase, const double* duty, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (TriangleLanes) (phase, duty, out, n);
+    ORV_DISPATCH (TriangleLanes) (phase, duty, out, n);
 }
 
 void signalZeroNonFinite (const double* in, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (ZeroNonFiniteLanes) (in, out, n);
+    ORV_DISPATCH (ZeroNonFiniteLanes) (in, out, n);
 }
 
 double signalPeakMagnitude (const double* in, int64_t n)
 {
-    return HWY_DYNAMIC_DISPATCH (PeakMagnitudeLanes) (in, n);
+    return ORV_DISPATCH (PeakMagnitudeLanes) (in, n);
 }
 
 void signalOffset (const double* in, double offset, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (OffsetLanes) (in, offset, out, n);
+    ORV_DISPATCH (OffsetLanes) (in, offset, out, n);
 }
 
 void signalMsToSamples (const double* in, double sampleRate, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (MsToSamplesLanes) (in, sampleRate, out, n);
+    ORV_DISPATCH (MsToSamplesLanes) (in, sampleRate, out, n);
 }
 
 void signalReciprocal (const double* in, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (ReciprocalLanes) (in, out, n);
+    ORV_DISPATCH (ReciprocalLanes) (in, out, n);
 }
 
 void signalDivideFrom (double numerator, const double* in, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (DivideFromLanes) (numerator, in, out, n);
+    ORV_DISPATCH (DivideFromLanes) (numerator, in, out, n);
 }
 
 void signalFiniteOnly (const double* in, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (FiniteOnlyLanes) (in, out, n);
+    ORV_DISPATCH (FiniteOnlyLanes) (in, out, n);
 }
 
 void signalFill (double value, double* out, int64_t n)
 {
-    HWY_DYNAMIC_DISPATCH (FillLanes) (value, out, n);
+    ORV_DISPATCH (FillLanes) (value, out, n);
 }
 
 int64_t signalFindMagnitude (const double* in, double magnitude, int64_t n)
 {
-    return HWY_DYNAMIC_DISPATCH (FindMagnitudeLanes) (in, magnitude, n);
+    return ORV_DISPATCH (FindMagnitudeLanes) (in, magnitude, n);
 }
 } // namespace ORV
 #endif

@@ -100,6 +100,7 @@ void SineReadLanes (const double* sinus, uint32_t accumulator, const double* pha
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "patch/graph/Dispatch.h"
 #include "patch/graph/BlockMaths.h"
 
 namespace ORV
@@ -141,7 +142,7 @@ void SineOscillator::read (const double* phaseIn, const double* modulation, doub
         }
         return;
     }
-    HWY_DYNAMIC_DISPATCH (SineReadLanes) (sinus, accumulator, phaseIn, modulation, out, phaseOut, n);
+    ORV_DISPATCH (SineReadLanes) (sinus, accumulator, phaseIn, modulation, out, phaseOut, n);
 }
 
 void SineOscillator::perform (const double* phaseIn, double* out, double* phaseOut, int64_t n)

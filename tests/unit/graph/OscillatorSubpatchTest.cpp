@@ -350,8 +350,10 @@ TEST (OscillatorSubpatch, OneLoopGivesTheBitsOfOneSampleAtATime)
                         << "subpatcher " << row.number << " block " << n << " sample " << i << ": "
                         << rig.out1[(size_t) i] << " vs " << expected.first;
                     if (row.numOutputs > 1)
+                    {
                         ASSERT_TRUE (sameBits (rig.out2[(size_t) i], expected.second))
                             << "subpatcher " << row.number << " block " << n << " sample " << i;
+                    }
                 }
             }
             for (int j = 0; j < row.numPhasors; ++j)

@@ -160,7 +160,9 @@ TEST (Phasor, BlockGivesTheBitsOfOneTickAtATime)
                     ASSERT_TRUE (sameBits (out[(size_t) i], expected))
                         << "start " << start << " block " << n << " sample " << i << ": " << out[(size_t) i] << " vs " << expected;
                     if (withResets)
+                    {
                         EXPECT_EQ (reset[(size_t) i], -1.0);
+                    }
                 }
                 // an empty block leaves even a phase that is not finite as it was
                 ASSERT_TRUE (sameBits (block.phase, one.phase)) << "start " << start << " block " << n;
