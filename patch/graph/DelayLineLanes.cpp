@@ -118,7 +118,10 @@ HWY_INLINE bool heldVector (D d, DelayRun& line, double delay, const double* in,
     TapPlan tap;
     if (line.write + (int64_t) hn::Lanes (d) > line.frames || ! planTap (d, line, delay, in, done, frac, tap))
         return false;
-    const auto oldSlots = hn::LoadU (d, line.ring + line.write);
+    // The slots about to be written were written a whole ring ago and have
+    // long left the caches: read them only for a delay of one sample, which
+    // needs them, rather than stall every vector on them.
+    const auto oldSlots = tap.nextIsOld ? hn::LoadU (d, line.ring + line.write) : hn::Zero (d);
     writeVector (d, line, in);
     hn::StoreU (readTap (d, tap, frac, oldSlots), d, out);
     return true;
@@ -136,7 +139,7 @@ HWY_INLINE bool crossfadeVector (D d, DelayRun& line, double newDelay, double ol
         return false;
     // The fade counts down by whole samples: fade - k is exact.
     const auto w = hn::Div (hn::Sub (hn::Set (d, fade), hn::Iota (d, 0.0)), hn::Set (d, fadeLength));
-    const auto oldSlots = hn::LoadU (d, line.ring + line.write);
+    const auto oldSlots = tapNew.nextIsOld || tapOld.nextIsOld ? hn::LoadU (d, line.ring + line.write) : hn::Zero (d);
     writeVector (d, line, in);
     const auto a = readTap (d, tapNew, fracNew, oldSlots);
     const auto b = readTap (d, tapOld, fracOld, oldSlots);
