@@ -251,6 +251,13 @@ void SignalStore::write (const double* in, int64_t n)
     signalCopy (in, samples.data(), n);
 }
 
+void SignalStore::writeFiniteOnly (const double* in, int64_t n)
+{
+    if (n > (int64_t) samples.size())
+        n = (int64_t) samples.size();
+    signalFiniteOnly (in, samples.data(), n);
+}
+
 void SignalStore::read (double* out, int64_t n) const
 {
     const int64_t stored = n < (int64_t) samples.size() ? n : (int64_t) samples.size();

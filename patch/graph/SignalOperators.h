@@ -100,6 +100,7 @@ public:
     // 0, as in a fresh store, even where the storage already held them.
     void prepare (int64_t keptSamples, int64_t maxBlockSize);
     void write (const double* in, int64_t n);   // the writer operation
+    void writeFiniteOnly (const double* in, int64_t n);   // the same, infinities and NaNs stored as +0
     void read (double* out, int64_t n) const;   // the reader operation
     const double* data() const { return samples.data(); }
     int64_t size() const { return (int64_t) samples.size(); }

@@ -531,9 +531,8 @@ public:
     std::array<Limiter, numLimiters> limiters {};
     std::array<SignalStore, numSignalStores> blockStores {};
 
-    // The signal pool, and the block a store's writer cleans its input into.
+    // The signal pool.
     std::array<SignalBlock, numSignalPoolBuffers> signalPool {};
-    SignalBlock storeScratch;
     // The curve ramps' outputs: all fourteen are computed together before the
     // first of their steps, so each keeps a block of its own until its last reader.
     std::array<SignalBlock, numCurveRamps> curveRampBlocks {};

@@ -86,7 +86,6 @@ void orvpatch::warmBlockMemory() const
         readEveryLine (block.data(), blockBytes);
     for (const SignalStore& store : blockStores)
         readEveryLine (store.data(), blockBytes);
-    readEveryLine (storeScratch.data(), blockBytes);
     for (const MessageToSignalBuffer& reader : messageToSignals)
         readEveryLine (reader.data(), blockBytes);
     for (const double* buffer : { phaseResetA, phaseResetB, phaseResetC, phaseResetD, zeroBuffer, dummyBuffer })
@@ -133,7 +132,6 @@ void orvpatch::resizeBlockBuffers (std::int64_t newSize)
     resizeRaw (transportStateSignal);
     resizeRaw (zeroBuffer);
     resizeRaw (dummyBuffer);
-    storeScratch.resize (oldSize, newSize);
     for (SignalBlock& block : curveRampBlocks)
         block.resize (oldSize, newSize);
     // The one-poles whose cutoff signal the next one-pole in the order reads too.

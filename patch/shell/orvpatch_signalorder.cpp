@@ -95,8 +95,7 @@ void orvpatch::processSubpatcher_12 (const double* a, const double* b, double* o
 
 void orvpatch::storeFinite (SignalStore& store, const double* in, std::int64_t n)
 {
-    copyFiniteOnly (in, storeScratch.data(), n);
-    store.write (storeScratch.data(), n);
+    store.writeFiniteOnly (in, n);
 }
 
 void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)

@@ -289,3 +289,18 @@ TEST (SignalStore, ReaderBeforeWriterReturnsThePreviousBlock)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (longer[i], expected[i]) << "sample " << i;
 }
+
+TEST (SignalStore, AWriterThatCleansItsInputStoresInfinitiesAndNaNsAsZero)
+{
+    SignalStore store;
+    store.prepare (6);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double in[] = { 1.5, std::numeric_limits<double>::quiet_NaN(), inf, -inf, -0.0, 1e308, 7.0 };
+    // One sample more than the store holds: the last is left out.
+    store.writeFiniteOnly (in, 7);
+    double out[6];
+    store.read (out, 6);
+    const double expected[] = { 1.5, 0.0, 0.0, 0.0, -0.0, 1e308 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (std::memcmp (&out[i], &expected[i], sizeof (double)), 0) << "sample " << i << ": " << out[i];
+}
