@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 
 #include "patch/graph/HeldInputs.h"
 
@@ -189,52 +190,34 @@ bool canRunTogether (std::initializer_list<const Slide::Block*> blocks, int64_t 
 // multiplication and an addition); in one loop the others' are computed
 // meanwhile. A slide that settles fills the rest of its block and drops out;
 // the others run on.
-void Slide::performTogether (const Block& a, const Block& b, int64_t n)
+template <typename... Blocks>
+void runSlidesTogether (int64_t n, const Blocks&... blocks)
 {
     if (n <= 0)
         return;
-    if (! canRunTogether ({ &a, &b }, n))
+    if (! canRunTogether ({ &blocks... }, n))
     {
-        for (const Block* s : { &a, &b })
-            s->slide.perform (s->target, s->up, s->down, s->out, n);
+        (blocks.slide.perform (blocks.target, blocks.up, blocks.down, blocks.out, n), ...);
         return;
     }
-    HeldTimesSlide::Run first = HeldTimesSlide::of (a, n), second = HeldTimesSlide::of (b, n);
-    for (int64_t i = 0; i < n && ! (first.settled && second.settled); ++i)
-    {
-        if (! first.settled)
-            first.sample (i);
-        if (! second.settled)
-            second.sample (i);
-    }
-    a.slide.slideValue = first.value;
-    b.slide.slideValue = second.value;
+    std::tuple<decltype (HeldTimesSlide::of (blocks, n))...> runs { HeldTimesSlide::of (blocks, n)... };
+    std::apply (
+        [&] (auto&... run) {
+            for (int64_t i = 0; i < n && ! (run.settled && ...); ++i)
+                ((run.settled ? void() : run.sample (i)), ...);
+            ((blocks.slide.slideValue = run.value), ...);
+        },
+        runs);
+}
+
+void Slide::performTogether (const Block& a, const Block& b, int64_t n)
+{
+    runSlidesTogether (n, a, b);
 }
 
 void Slide::performTogether (const Block& a, const Block& b, const Block& c, int64_t n)
 {
-    if (n <= 0)
-        return;
-    if (! canRunTogether ({ &a, &b, &c }, n))
-    {
-        for (const Block* s : { &a, &b, &c })
-            s->slide.perform (s->target, s->up, s->down, s->out, n);
-        return;
-    }
-    HeldTimesSlide::Run first = HeldTimesSlide::of (a, n), second = HeldTimesSlide::of (b, n),
-                        third = HeldTimesSlide::of (c, n);
-    for (int64_t i = 0; i < n && ! (first.settled && second.settled && third.settled); ++i)
-    {
-        if (! first.settled)
-            first.sample (i);
-        if (! second.settled)
-            second.sample (i);
-        if (! third.settled)
-            third.sample (i);
-    }
-    a.slide.slideValue = first.value;
-    b.slide.slideValue = second.value;
-    c.slide.slideValue = third.value;
+    runSlidesTogether (n, a, b, c);
 }
 
 double Slide::step (double x, double up, double down)
