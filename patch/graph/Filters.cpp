@@ -42,11 +42,7 @@ inline double coefficientOf (double e)
 
 void OnePoleLowpass::updateCoefficients (double f, double sampleRate)
 {
-    takeCoefficient (coefficientOf (std::exp (exponentOf (f, sampleRate))), f, sampleRate);
-}
-
-void OnePoleLowpass::takeCoefficient (double c, double f, double sampleRate)
-{
+    const double c = coefficientOf (std::exp (exponentOf (f, sampleRate)));
     a = c;
     oneMinusA = 1.0 - c;
     lastCutoff = f;
@@ -236,9 +232,15 @@ void OnePoleLowpass::runPair (Run& firstRun, Run& secondRun, int64_t n)
 
 namespace
 {
-bool overlaps (const double* a, const double* b, int64_t n)
+// Whether two filters' signal blocks let them run in one loop: the second may
+// filter the first's output block itself (its sample i is computed after the
+// first's, and the loop does not load ahead of that store), but no output may
+// overlap the other's input in any other way: one after the other it would
+// not have been written yet, or would have been read already.
+bool blocksAllowOneLoop (const double* x1, const double* out1, const double* x2, const double* out2, int64_t n)
 {
-    return a < b + n && b < a + n;
+    const bool chained = x2 == out1;
+    return ! ((chained ? blocksOverlap (out2, out1, n) : blocksOverlap (out1, x2, n)) || blocksOverlap (out2, x1, n));
 }
 } // namespace
 
@@ -260,17 +262,12 @@ void OnePoleLowpass::runTogether (OnePoleLowpass& firstFilter, Run& first, OnePo
 
 namespace
 {
-// Whether two filters can run in one loop: the second's input may be the
-// first's output block itself (sample i of the first is written before the
-// second reads it; the loop must not load ahead of that store), but no other
-// output may overlap an input of the other, as one after the other it would
-// not have been written yet, or would have been read already.
+// blocksAllowOneLoop, with the cutoff signals as inputs too.
 bool canRunTogether (const double* x1, const double* cutoff1, const double* out1, const double* x2,
                      const double* cutoff2, const double* out2, int64_t n)
 {
-    const bool chained = x2 == out1;
-    return ! ((! chained && overlaps (out1, x2, n)) || overlaps (out1, cutoff2, n) || overlaps (out2, x1, n)
-              || overlaps (out2, cutoff1, n) || (chained && overlaps (out2, out1, n)));
+    return blocksAllowOneLoop (x1, out1, x2, out2, n) && ! blocksOverlap (out1, cutoff2, n)
+           && ! blocksOverlap (out2, cutoff1, n);
 }
 } // namespace
 
@@ -414,12 +411,11 @@ void FixedOnePoleLowpass::performPair (FixedOnePoleLowpass& first, const double*
 {
     if (n <= 0)
         return;
-    // The second may filter the first's output block itself, in the same loop.
-    // One after the other where an output overlaps the other's input in any
-    // other way, where both are one filter, or where a cutoff is not a number.
+    // One after the other where their blocks do not allow one loop, where both
+    // are one filter, or where a cutoff is not a number.
     const bool chained = x2 == out1;
-    if (&first == &second || (! chained && overlaps (out1, x2, n)) || overlaps (out2, x1, n)
-        || (chained && overlaps (out2, out1, n)) || first.cutoff != first.cutoff || second.cutoff != second.cutoff)
+    if (&first == &second || ! blocksAllowOneLoop (x1, out1, x2, out2, n) || first.cutoff != first.cutoff
+        || second.cutoff != second.cutoff)
     {
         first.perform (x1, out1, n, sampleRate);
         second.perform (x2, out2, n, sampleRate);

@@ -53,7 +53,6 @@ protected:
     static void runTogether (OnePoleLowpass& firstFilter, Run& first, OnePoleLowpass& secondFilter, Run& second,
                              int64_t n);
     void updateCoefficients (double f, double sampleRate);
-    void takeCoefficient (double c, double f, double sampleRate);
     double step (double x);
 
 private:

@@ -34,6 +34,13 @@ public:
     virtual void sendListMessage (uint32_t tag, uint32_t objectId, const double* items, size_t count, double time) = 0;
 };
 
+// Whether two blocks of n samples share any sample: a step that writes one
+// and reads the other cannot be run side by side with a step on the other.
+inline bool blocksOverlap (const double* a, const double* b, int64_t n) noexcept
+{
+    return a < b + n && b < a + n;
+}
+
 // True for an infinity or a NaN. Marked as rare so that the compiler keeps the
 // test a (well predicted) branch instead of folding it into the value: inside a
 // recursive loop a folded test would lengthen every sample's dependency chain.

@@ -18,10 +18,7 @@ inline double slideCoefficient (double t)
     // a time that is not a number counts as 1 sample
     return 1.0 / (m > 1.0 ? m : 1.0);
 }
-} // namespace
 
-namespace
-{
 // One sample of the slide from its two coefficients; the value is passed in
 // and out so that the loops can keep it in a register (the output block
 // could, for all the compiler knows, be the member itself).
@@ -123,10 +120,7 @@ inline double runSlide (double value, Target target, HeldTarget heldTarget, cons
         [&] (int64_t i) { return std::min ({ heldTarget (i), heldUntil (up, i, n), heldUntil (down, i, n) }); }, out,
         n);
 }
-} // namespace
 
-namespace
-{
 // A slide whose times hold over the block, on its two constant coefficients,
 // towards a target signal.
 struct HeldTimesSlide
@@ -161,11 +155,6 @@ struct HeldTimesSlide
     }
 };
 
-bool overlaps (const double* a, const double* b, int64_t n)
-{
-    return a < b + n && b < a + n;
-}
-
 // Whether slides can run in one loop: each holds its times over the block, and
 // none writes a block that another reads or writes (one after the other, it
 // would have been read already, or not written yet).
@@ -177,14 +166,13 @@ bool canRunTogether (std::initializer_list<const Slide::Block*> blocks, int64_t 
             return false;
         for (const Slide::Block* other : blocks)
             if (other != b
-                && (&other->slide == &b->slide || overlaps (b->out, other->target, n)
-                    || overlaps (b->out, other->up, n) || overlaps (b->out, other->down, n)
-                    || overlaps (b->out, other->out, n)))
+                && (&other->slide == &b->slide || blocksOverlap (b->out, other->target, n)
+                    || blocksOverlap (b->out, other->up, n) || blocksOverlap (b->out, other->down, n)
+                    || blocksOverlap (b->out, other->out, n)))
                 return false;
     }
     return true;
 }
-} // namespace
 
 // Each slide waits on its own previous sample (a compare, a subtraction, a
 // multiplication and an addition); in one loop the others' are computed
@@ -209,6 +197,7 @@ void runSlidesTogether (int64_t n, const Blocks&... blocks)
         },
         runs);
 }
+} // namespace
 
 void Slide::performTogether (const Block& a, const Block& b, int64_t n)
 {

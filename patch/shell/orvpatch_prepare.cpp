@@ -60,17 +60,18 @@ void orvpatch::prepareToProcess (double newSampleRate, Index newMaxBlockSize, bo
     // 7. What every block reads and writes, brought into the caches.
     warmBlockMemory();
 }
+
 namespace
 {
-    // Reads one byte of every cache line of the range.
-    void readEveryLine (const void* memory, std::size_t bytes)
-    {
-        if (memory == nullptr)
-            return;
-        const auto* bytesToRead = static_cast<const volatile unsigned char*> (memory);
-        for (std::size_t i = 0; i < bytes; i += 64)
-            (void) bytesToRead[i];
-    }
+// Reads one byte of every cache line of the range.
+void readEveryLine (const void* memory, std::size_t bytes)
+{
+    if (memory == nullptr)
+        return;
+    const auto* bytesToRead = static_cast<const volatile unsigned char*> (memory);
+    for (std::size_t i = 0; i < bytes; i += 64)
+        (void) bytesToRead[i];
+}
 } // namespace
 
 void orvpatch::warmBlockMemory() const
