@@ -580,12 +580,16 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 428 */ double* const sig428 = pool[1]; signalAdd (sig416, sig427, sig428, n);
     /* 429 */ double* const sig429 = pool[7]; signalOperator_15 (sig428, sig429, n);
     /* 430 */ double* const sig430 = pool[1]; signalMix (sig416, sig429, sig184, sig430, n);
-    /* 431 */ double* const sig431 = pool[3]; onePoleLowpass (19).perform (sig430, sig271, sig431, n, sr);
+    // 435 runs before 431 to 434, which it does not read (it reads 427, 429
+    // and 184), so that 431 and 436 filter in one loop, by 431's line; 436
+    // reads none of 431 to 434 either, and none of them reports an event or
+    // touches a block store. 435's output lives longer: a buffer of its own.
+    /* 435 */ double* const sig435 = pool[124]; signalMix (sig427, sig429, sig184, sig435, n);
+    /* 431 */ double* const sig431 = pool[3]; OnePoleLowpass::performPair (onePoleLowpass (19), sig430, sig271, sig431, onePoleLowpass (20), sig435, sig270, pool[5], n, sr);
     /* 432 */ double* const sig432 = pool[8]; signalOperator_15 (sig431, sig432, n);
     /* 433 */ double* const sig433 = pool[10]; signalMix (sig430, sig431, sig168, sig433, n);
     /* 434 */ double* const sig434 = pool[1]; signalMultiply (sig433, sig069, sig434, n);
-    /* 435 */ double* const sig435 = pool[3]; signalMix (sig427, sig429, sig184, sig435, n);
-    /* 436 */ double* const sig436 = pool[5]; onePoleLowpass (20).perform (sig435, sig270, sig436, n, sr);
+    /* 436 */ double* const sig436 = pool[5];
     /* 437 */ double* const sig437 = pool[7]; signalOperator_15 (sig436, sig437, n);
     /* 438 */ double* const sig438 = pool[10]; signalMix (sig435, sig436, sig168, sig438, n);
     /* 439 */ double* const sig439 = pool[3]; signalMultiply (sig438, sig069, sig439, n);

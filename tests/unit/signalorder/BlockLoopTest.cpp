@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -196,16 +197,31 @@ TEST (BlockLoops, TriangleGivesTheShapeOfEverySample)
 
 namespace
 {
+double libraryExp (double x)
+{
+    return std::exp (x);
+}
+
+// The vectorised exp of one sample, as a filter that computes its
+// exponentials in lanes takes it at the SIMD width in use.
+double laneExp (double x)
+{
+    double e;
+    ORV::blockExp (&x, &e, 1);
+    return e;
+}
+
 // The one-pole one sample at a time: the plain formula.
 struct OnePoleReference
 {
     double lastCutoff = 0.0, a = 0.0, oneMinusA = 0.0, y1 = 0.0;
     bool needsUpdate = true;
+    double (*exp) (double) = libraryExp;
     double step (double f, double in, double sampleRate)
     {
         if (f != lastCutoff || needsUpdate)
         {
-            const double e = std::exp ((f * -6.283185307179586) / sampleRate);
+            const double e = exp ((f * -6.283185307179586) / sampleRate);
             double c = 1.0 - e;
             if (c < 0.00001)
                 c = 0.00001;
@@ -347,6 +363,14 @@ struct LibraryMathsScope
     bool was;
 };
 
+// Forces one SIMD width (an index into the machine's list; -1 the automatic
+// choice) while it lives.
+struct BlockMathsTargetScope
+{
+    explicit BlockMathsTargetScope (int target) { ORV::forceBlockMathsTarget (target); }
+    ~BlockMathsTargetScope() { ORV::forceBlockMathsTarget (-1); }
+};
+
 TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
 {
     constexpr std::size_t length = 1000;
@@ -382,13 +406,27 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
     const double rate = 48000.0;
     // Filters that compute their exponentials a stretch at a time in lanes run
     // too, with the C library's exp switched in: then they must give its bits,
-    // which they do only where each stretch lines up with its samples.
-    for (bool vectorised : { false, true })
+    // which they do only where each stretch lines up with its samples. And at
+    // every SIMD width with the vectorised exp: the coefficients of a stretch
+    // are computed side by side there, and each sample must take the one its
+    // own cutoff gives (-0 and +0 alike).
+    struct Mode
+    {
+        std::string name;
+        bool vectorised, libraryMaths;
+        int target;
+    };
+    std::vector<Mode> modes { { "C library's exp", false, false, -1 }, { "lanes, C library's maths", true, true, -1 } };
+    for (int target = 0; target < ORV::numBlockMathsTargets(); ++target)
+        modes.push_back ({ std::string ("lanes, ") + ORV::blockMathsTargetName (target), true, false, target });
+    for (const Mode& mode : modes)
     for (const Case& c : cases)
-        for (std::int64_t block : { 1, 3, 7, 64, 65, 150 })
+        for (std::int64_t block : { 1, 3, 7, 64, 65, 130, 150 })
         {
-            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block << (vectorised ? ", lanes" : ""));
-            const LibraryMathsScope libraryMaths (vectorised);
+            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block << ", " << mode.name);
+            const bool vectorised = mode.vectorised;
+            const LibraryMathsScope libraryMaths (mode.libraryMaths);
+            const BlockMathsTargetScope width (mode.target);
             ORV::OnePoleLowpass first, second, follower, alone, aloneFollower;
             for (auto* f : { &first, &second, &follower, &alone, &aloneFollower })
             {
@@ -397,7 +435,10 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             }
             first.recordCoefficients (block);
             alone.recordCoefficients (block);
+            const auto exp = vectorised && ! mode.libraryMaths ? laneExp : libraryExp;
             OnePoleReference firstReference, secondReference, followerReference;
+            for (auto* r : { &firstReference, &secondReference, &followerReference })
+                r->exp = exp;
             std::vector<double> out1 (length), out2 (length), followerOut (length), aloneOut (length),
                 aloneFollowerOut (length);
             std::vector<double> expected1 (length), expected2 (length), followerExpected (length);
@@ -409,6 +450,7 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
                     follower.prepare();
                     aloneFollower.prepare();
                     followerReference = OnePoleReference();
+                    followerReference.exp = exp;
                 }
                 ORV::OnePoleLowpass::performPair (first, x1.data() + at, c.first.data() + at, out1.data() + at, second,
                                                   x2.data() + at, c.second.data() + at, out2.data() + at, n, rate);
@@ -448,6 +490,41 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             }
             expectSameBits (between, plainBetween);
             expectSameBits (chained, plain);
+        }
+}
+
+// A filter may write over its own cutoff block: whether a sample's cutoff
+// changes is decided on the cutoffs as they were. Every fifth cutoff is the
+// output of the sample before it, which that sample writes over its cutoff
+// (a block that compared with what it had written would keep the held
+// coefficient there), and the others move.
+TEST (BlockLoops, OnePoleOverItsOwnCutoffBlockMatchesItsSampleBySampleFormula)
+{
+    constexpr std::size_t length = 400;
+    const auto x = edgySignal (16, length, 1.0);
+    const double rate = 44100.0;
+    for (bool vectorised : { false, true })
+        for (std::int64_t block : { 1, 3, 7, 64, 65, 130 })
+        {
+            SCOPED_TRACE (testing::Message() << "blocks of " << block << (vectorised ? ", lanes" : ""));
+            OnePoleReference reference;
+            if (vectorised)
+                reference.exp = laneExp;
+            std::vector<double> cutoff (length), expected (length);
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                cutoff[i] = i % 5 == 0 && i > 0 ? expected[i - 1] : 300.0 + 11.0 * (double) i;
+                expected[i] = reference.step (cutoff[i], x[i], rate);
+            }
+            ORV::OnePoleLowpass filter;
+            filter.prepare();
+            filter.vectorisedExp = vectorised;
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                filter.perform (x.data() + at, cutoff.data() + at, cutoff.data() + at, n, rate);
+            }
+            expectSameBits (cutoff, expected);
         }
 }
 
