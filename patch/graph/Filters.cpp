@@ -184,6 +184,23 @@ struct OnePoleLowpass::Run
         cb = b[m - 1];
     }
 
+    // The same for a filter that follows a leader over the same cutoff block
+    // (see performAfter()): from its first change on, each sample's
+    // coefficient is the leader's of that sample (leaderA, the stretch's).
+    void coefficientsAfter (int64_t start, int64_t m, const double* leaderA, double* a, double* b)
+    {
+        const int64_t from = std::clamp (firstChange - start, (int64_t) 0, m);
+        std::fill (a, a + from, ca);
+        std::fill (b, b + from, cb);
+        for (int64_t j = from; j < m; ++j)
+        {
+            a[j] = leaderA[j];
+            b[j] = 1.0 - leaderA[j];
+        }
+        ca = a[m - 1];
+        cb = b[m - 1];
+    }
+
     [[gnu::always_inline]] void sample (int64_t i, double a, double b)
     {
         // A memory that is not finite restarts from silence instead of staying so.
@@ -241,13 +258,15 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
     run.finish (*this);
 }
 
-template <bool firstHolds, bool secondHolds>
+// Where the second follows the first, it takes the first's coefficients of
+// each stretch (the first's record, which a follower's leader keeps).
+template <bool firstHolds, bool secondHolds, bool secondFollows>
 void OnePoleLowpass::runPair (Run& firstRun, Run& secondRun, int64_t n)
 {
     double as1[Run::stretch], bs1[Run::stretch], as2[Run::stretch], bs2[Run::stretch];
     Run first = firstRun, second = secondRun;
     const int64_t length = std::min (firstHolds ? Run::stretch : first.stretchLength(),
-                                     secondHolds ? Run::stretch : second.stretchLength());
+                                     secondHolds || secondFollows ? Run::stretch : second.stretchLength());
     for (int64_t start = 0; start < n; start += length)
     {
         const int64_t m = std::min (length, n - start);
@@ -255,7 +274,9 @@ void OnePoleLowpass::runPair (Run& firstRun, Run& secondRun, int64_t n)
         double* const a2 = second.record != nullptr ? second.record + start : as2;
         if constexpr (! firstHolds)
             first.coefficients (start, m, a1, bs1);
-        if constexpr (! secondHolds)
+        if constexpr (! secondHolds && secondFollows)
+            second.coefficientsAfter (start, m, a1, a2, bs2);
+        else if constexpr (! secondHolds)
             second.coefficients (start, m, a2, bs2);
         for (int64_t j = 0; j < m; ++j)
         {
@@ -288,18 +309,19 @@ bool blocksAllowOneLoop (const double* x1, const double* out1, const double* x2,
 }
 } // namespace
 
+template <bool secondFollows>
 void OnePoleLowpass::runTogether (OnePoleLowpass& firstFilter, Run& first, OnePoleLowpass& secondFilter, Run& second,
                                   int64_t n)
 {
     const bool firstHolds = first.holdsCoefficients (n), secondHolds = second.holdsCoefficients (n);
     if (firstHolds && secondHolds)
-        runPair<true, true> (first, second, n);
+        runPair<true, true, secondFollows> (first, second, n);
     else if (firstHolds)
-        runPair<true, false> (first, second, n);
+        runPair<true, false, secondFollows> (first, second, n);
     else if (secondHolds)
-        runPair<false, true> (first, second, n);
+        runPair<false, true, secondFollows> (first, second, n);
     else
-        runPair<false, false> (first, second, n);
+        runPair<false, false, secondFollows> (first, second, n);
     first.finish (firstFilter);
     second.finish (secondFilter);
 }
@@ -329,7 +351,31 @@ void OnePoleLowpass::performPair (OnePoleLowpass& first, const double* x1, const
     }
     Run a (first, x1, cutoff1, out1, n, sampleRate);
     Run b (second, x2, cutoff2, out2, n, sampleRate);
-    runTogether (first, a, second, b, n);
+    runTogether<false> (first, a, second, b, n);
+}
+
+void OnePoleLowpass::performWithFollower (OnePoleLowpass& leader, const double* x1, const double* cutoff,
+                                          double* out1, OnePoleLowpass& follower, const double* x2, double* out2,
+                                          int64_t n, double sampleRate)
+{
+    if (n <= 0)
+        return;
+    // The record Run (leader, ...) starts is complete (see Run).
+    const bool recordComplete = (int64_t) leader.coefficientRecord.size() >= n
+                                && (leader.needsUpdate || leader.coefficientRate == sampleRate
+                                    || ! (cutoff[0] == leader.lastCutoff));
+    if (&leader == &follower || ! recordComplete || ! canRunTogether (x1, cutoff, out1, x2, cutoff, out2, n))
+    {
+        leader.perform (x1, cutoff, out1, n, sampleRate);
+        follower.performAfter (leader, x2, cutoff, out2, n, sampleRate);
+        return;
+    }
+    Run a (leader, x1, cutoff, out1, n, sampleRate);
+    Run b (follower, x2, cutoff, out2, n, sampleRate);
+    // A follower records nothing of its own.
+    b.record = nullptr;
+    runTogether<true> (leader, a, follower, b, n);
+    follower.recordComplete = false;
 }
 
 // The coefficient is a function of the cutoff and the rate alone, and a cutoff

@@ -272,7 +272,8 @@ TEST (BlockLoops, OnePoleLowpassesMatchTheirSampleBySampleFormula)
 // A one-pole that follows another over the same cutoff block takes the
 // other's coefficients where its own cutoff changes; both give the plain
 // formula's bits, whatever state each starts from, when the rate changes
-// without a preparation and when only one of them is prepared again.
+// without a preparation and when only one of them is prepared again, one
+// after the other or in one loop.
 TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
 {
     std::vector<double> heldRuns (N);
@@ -297,12 +298,14 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
         { "held runs, new rate, follower prepared", heldRuns, BLOCK, 1 | 4 },
         { "edgy, new rate", edgySignal (8, N, 5000.0), BLOCK, 1 },
         { "held runs, leader prepared", heldRuns, BLOCK, 2 },
+        { "held runs, new rate, leader prepared", heldRuns, BLOCK, 1 | 2 },
         { "edgy, follower prepared", edgySignal (9, N, 5000.0), BLOCK, 4 },
     };
     const auto xLeader = edgySignal (10, N, 1.0), xFollower = edgySignal (11, N, 1.0);
+    for (bool together : { false, true })
     for (const Case& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (testing::Message() << c.name << (together ? ", in one loop" : ""));
         ORV::OnePoleLowpass leader, follower;
         leader.prepare();
         follower.prepare();
@@ -338,9 +341,16 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
                 expected[i] = leaderReference.step (c.cutoff[i], xLeader[i], rate);
                 followerExpected[i] = followerReference.step (c.cutoff[i], xFollower[i], rate);
             }
-            leader.perform (xLeader.data() + at, c.cutoff.data() + at, out.data() + at, length, rate);
-            follower.performAfter (leader, xFollower.data() + at, c.cutoff.data() + at, followerOut.data() + at, length,
-                                   rate);
+            if (together)
+                ORV::OnePoleLowpass::performWithFollower (leader, xLeader.data() + at, c.cutoff.data() + at,
+                                                          out.data() + at, follower, xFollower.data() + at,
+                                                          followerOut.data() + at, length, rate);
+            else
+            {
+                leader.perform (xLeader.data() + at, c.cutoff.data() + at, out.data() + at, length, rate);
+                follower.performAfter (leader, xFollower.data() + at, c.cutoff.data() + at, followerOut.data() + at,
+                                       length, rate);
+            }
         }
         expectSameBits (out, expected);
         expectSameBits (followerOut, followerExpected);
@@ -353,7 +363,8 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
 // memory turns non-finite; block lengths that end inside and between whole
 // vectors and past the stretches a changing block is computed in; leaders
 // recording their coefficients for followers that are prepared again half
-// way. Where the second filters the first's output (in the same loop) a pair
+// way, alone or in one loop with their leader. Where the second filters the
+// first's output (in the same loop) a pair, or a leader and its follower,
 // gives what one after the other gives.
 // Switches the C library's atan and exp in for the vectorised ones while it lives.
 struct LibraryMathsScope
@@ -468,6 +479,34 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             expectSameBits (out1, expected1);
             expectSameBits (out2, expected2);
             expectSameBits (followerOut, followerExpected);
+
+            // A leader and its follower in one loop, the follower writing over
+            // its input block; and the same where the leader keeps no record,
+            // which runs them one after the other.
+            for (bool recording : { true, false })
+            {
+                SCOPED_TRACE (recording ? "with follower" : "with follower, no record");
+                ORV::OnePoleLowpass leader, itsFollower;
+                for (auto* f : { &leader, &itsFollower })
+                {
+                    f->prepare();
+                    f->vectorisedExp = vectorised;
+                }
+                if (recording)
+                    leader.recordCoefficients (block);
+                std::vector<double> leaderOut (length), inThenOut (x2);
+                for (std::size_t at = 0; at < length; at += (std::size_t) block)
+                {
+                    const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                    if (at < length / 2 && at + (std::size_t) n >= length / 2)
+                        itsFollower.prepare();
+                    ORV::OnePoleLowpass::performWithFollower (leader, x1.data() + at, c.first.data() + at,
+                                                              leaderOut.data() + at, itsFollower, inThenOut.data() + at,
+                                                              inThenOut.data() + at, n, rate);
+                }
+                expectSameBits (leaderOut, expected1);
+                expectSameBits (inThenOut, followerExpected);
+            }
             expectSameBits (aloneOut, expected1);
             expectSameBits (aloneFollowerOut, followerExpected);
 
@@ -487,6 +526,28 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
                                                   chained.data() + at, n, rate);
                 plainFirst.perform (x1.data() + at, c.first.data() + at, plainBetween.data() + at, n, rate);
                 plainSecond.perform (plainBetween.data() + at, c.second.data() + at, plain.data() + at, n, rate);
+            }
+            expectSameBits (between, plainBetween);
+            expectSameBits (chained, plain);
+
+            // A follower that filters its leader's output, in one loop.
+            ORV::OnePoleLowpass chainLeader, chainFollower, plainLeader, plainFollower;
+            for (auto* f : { &chainLeader, &chainFollower, &plainLeader, &plainFollower })
+            {
+                f->prepare();
+                f->vectorisedExp = vectorised;
+            }
+            chainLeader.recordCoefficients (block);
+            plainLeader.recordCoefficients (block);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                ORV::OnePoleLowpass::performWithFollower (chainLeader, x1.data() + at, c.first.data() + at,
+                                                          between.data() + at, chainFollower, between.data() + at,
+                                                          chained.data() + at, n, rate);
+                plainLeader.perform (x1.data() + at, c.first.data() + at, plainBetween.data() + at, n, rate);
+                plainFollower.performAfter (plainLeader, plainBetween.data() + at, c.first.data() + at,
+                                            plain.data() + at, n, rate);
             }
             expectSameBits (between, plainBetween);
             expectSameBits (chained, plain);
