@@ -1,11 +1,194 @@
-#include "patch/graph/OscillatorSubpatch.h"
+// The three subpatchers' phasors in one loop run in SIMD lanes, compiled once
+// per width (Highway's foreach_target re-includes this file) and chosen at
+// run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "patch/graph/OscillatorSubpatch.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
 
-#include "patch/graph/SignalOperators.h"
+#include <hwy/highway.h>
 
 #include <cmath>
+#include <cstdint>
+
+#include "patch/graph/OscillatorSubpatch.h"
+#include "patch/graph/SlideAndPhasor.h"
+
+#ifndef ORV_OSCILLATOR_SUBPATCH_RECURSIONS
+#define ORV_OSCILLATOR_SUBPATCH_RECURSIONS
+namespace ORV
+{
+// The recursions of the three subpatchers together: eight phasors (10's
+// three, 11's three, 12's two) and three morph weights.
+struct SubpatchRecursions
+{
+    static constexpr int numPhasors = 8;
+    static constexpr int numWeights = 3;
+
+    // Per phasor: its frequency block, the factor on the frequency, the
+    // increment scale, its (finite) phase and where its phases go.
+    const double* frequency[numPhasors] {};
+    double factor[numPhasors] {};
+    double scale[numPhasors] {};
+    double phase[numPhasors] {};
+    double* out[numPhasors] {};
+    // Per weight: its values, smoothed in place, and the smoothed value.
+    double* weight[numWeights] {};
+    double smoothed[numWeights] {};
+};
+} // namespace ORV
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace ORV
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The phasors run in two groups of four lanes, the weights as three scalar
+// chains in the same loop: every chain waits on its own previous sample only,
+// so they overlap. The steps (the frequency times the factor, then times the
+// scale, as the separate passes scaled them) are computed in lanes ahead of
+// the chains and interleaved, four phasors a sample; the chains overwrite them
+// with the phases, which are then put back into one block per phasor.
+//
+// A phasor's phase (finite before the block, and after every advance) is
+// folded once into [0, 1] and advanced, and made 0 when the advance is not
+// finite. Where every step of a chunk is below 2^500 in magnitude no advance
+// can leave the finite numbers: the exact sum is then at most 2^500 beyond
+// the largest double, far short of the 2^970 at which it would round to
+// infinity. The lanes skip that test there; any other chunk runs one sample
+// at a time with it. For a finite phase x the fold "x < 0: x + 1, else x > 1:
+// x - 1, else x" is the two tests one after the other: x + 1 is never above 1
+// when x < 0.
+void SubpatchRecursionLanes (SubpatchRecursions& r, double k, int64_t n)
+{
+    const hn::CappedTag<double, 4> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr int64_t width = (int64_t) hn::MaxLanes (d);
+    constexpr int parts = 4 / (int) width;
+    constexpr int groups = SubpatchRecursions::numPhasors / 4;
+    const double limit = 3.273390607896142e150;   // 2^500
+
+    const V zero = hn::Zero (d);
+    const V one = hn::Set (d, 1.0);
+    const V limitLanes = hn::Set (d, limit);
+
+    constexpr int64_t chunk = 64;
+    HWY_ALIGN double interleaved[groups][chunk * 4];
+    for (int64_t begin = 0; begin < n; begin += chunk)
+    {
+        const int64_t length = n - begin < chunk ? n - begin : chunk;
+
+        bool bounded = true;
+        auto stepsBounded = hn::FirstN (d, (size_t) width);
+        int64_t i = 0;
+        for (; i + width <= length; i += width)
+            for (int g = 0; g < groups; ++g)
+            {
+                V steps[4];
+                for (int q = 0; q < 4; ++q)
+                {
+                    const int p = 4 * g + q;
+                    steps[q] = hn::Mul (hn::Mul (hn::LoadU (d, r.frequency[p] + begin + i), hn::Set (d, r.factor[p])),
+                                        hn::Set (d, r.scale[p]));
+                    stepsBounded = hn::And (stepsBounded, hn::Lt (hn::Abs (steps[q]), limitLanes));
+                }
+                hn::StoreInterleaved4 (steps[0], steps[1], steps[2], steps[3], d, interleaved[g] + 4 * i);
+            }
+        for (; i < length; ++i)
+            for (int p = 0; p < SubpatchRecursions::numPhasors; ++p)
+            {
+                const double step = (r.frequency[p][begin + i] * r.factor[p]) * r.scale[p];
+                interleaved[p / 4][4 * i + p % 4] = step;
+                bounded = bounded && std::fabs (step) < limit;
+            }
+        bounded = bounded && hn::AllTrue (d, stepsBounded);
+
+        double* const w0 = r.weight[0] + begin;
+        double* const w1 = r.weight[1] + begin;
+        double* const w2 = r.weight[2] + begin;
+        double s0 = r.smoothed[0], s1 = r.smoothed[1], s2 = r.smoothed[2];
+
+        if (! bounded)
+        {
+            for (int p = 0; p < SubpatchRecursions::numPhasors; ++p)
+            {
+                double phase = r.phase[p];
+                for (i = 0; i < length; ++i)
+                    r.out[p][begin + i] = phasorAdvance (phase, interleaved[p / 4][4 * i + p % 4]);
+                r.phase[p] = phase;
+            }
+            for (i = 0; i < length; ++i)
+            {
+                s0 = finiteOrZero (s0 + (w0[i] - s0) * k);
+                w0[i] = s0;
+                s1 = finiteOrZero (s1 + (w1[i] - s1) * k);
+                w1[i] = s1;
+                s2 = finiteOrZero (s2 + (w2[i] - s2) * k);
+                w2[i] = s2;
+            }
+        }
+        else
+        {
+            V phase[groups][parts];
+            for (int g = 0; g < groups; ++g)
+                for (int q = 0; q < parts; ++q)
+                    phase[g][q] = hn::LoadU (d, r.phase + 4 * g + q * width);
+            for (i = 0; i < length; ++i)
+            {
+                for (int g = 0; g < groups; ++g)
+                    for (int q = 0; q < parts; ++q)
+                    {
+                        double* const at = interleaved[g] + 4 * i + q * width;
+                        const V x = phase[g][q];
+                        const V folded = hn::IfThenElse (hn::Lt (x, zero), hn::Add (x, one),
+                                                         hn::IfThenElse (hn::Gt (x, one), hn::Sub (x, one), x));
+                        const V step = hn::LoadU (d, at);
+                        hn::StoreU (folded, d, at);
+                        phase[g][q] = hn::Add (folded, step);
+                    }
+                // A weight that is not a number would otherwise stay so for ever.
+                s0 = finiteOrZero (s0 + (w0[i] - s0) * k);
+                w0[i] = s0;
+                s1 = finiteOrZero (s1 + (w1[i] - s1) * k);
+                w1[i] = s1;
+                s2 = finiteOrZero (s2 + (w2[i] - s2) * k);
+                w2[i] = s2;
+            }
+            for (int g = 0; g < groups; ++g)
+                for (int q = 0; q < parts; ++q)
+                    hn::StoreU (phase[g][q], d, r.phase + 4 * g + q * width);
+
+            for (i = 0; i + width <= length; i += width)
+                for (int g = 0; g < groups; ++g)
+                {
+                    V phases[4];
+                    hn::LoadInterleaved4 (d, interleaved[g] + 4 * i, phases[0], phases[1], phases[2], phases[3]);
+                    for (int q = 0; q < 4; ++q)
+                        hn::StoreU (phases[q], d, r.out[4 * g + q] + begin + i);
+                }
+            for (; i < length; ++i)
+                for (int p = 0; p < SubpatchRecursions::numPhasors; ++p)
+                    r.out[p][begin + i] = interleaved[p / 4][4 * i + p % 4];
+        }
+        r.smoothed[0] = s0;
+        r.smoothed[1] = s1;
+        r.smoothed[2] = s2;
+    }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace ORV
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "patch/graph/Dispatch.h"
+#include "patch/graph/SignalOperators.h"
 
 namespace ORV
 {
+HWY_EXPORT (SubpatchRecursionLanes);
 
 namespace
 {
@@ -133,6 +316,65 @@ void OscillatorSubpatch::runRecursions (const double* f, double* a, double* odd,
     smoothedWeight = smoothed;
 }
 
+int64_t OscillatorSubpatch::preparedLength (int64_t n) const
+{
+    const int64_t prepared = buffersAllocated ? (int64_t) dummyBuffer.size() : 0;
+    return n < prepared ? n : (n > 0 ? prepared : 0);
+}
+
+void OscillatorSubpatch::runRecursionsTogether (OscillatorSubpatch* tenth, const double* tenthFrequency,
+                                                OscillatorSubpatch* eleventh, const double* eleventhFrequency,
+                                                OscillatorSubpatch* twelfth, const double* twelfthFrequency, int64_t n)
+{
+    OscillatorSubpatch* const subpatches[] = { tenth, eleventh, twelfth };
+    const double* const frequencies[] = { tenthFrequency, eleventhFrequency, twelfthFrequency };
+    for (int j = 0; j < 3; ++j)
+    {
+        const OscillatorSubpatch* sub = subpatches[j];
+        if (sub == nullptr || sub->config->number != 10 + j || frequencies[j] == nullptr || n <= 0
+            || sub->preparedLength (n) != n)
+            return;
+    }
+
+    // The same phasors, factors and buffers as each runRecursions takes: the
+    // fundamental (10's at the input frequency, its factor being 1, which is
+    // exact), then the odd and the even partial.
+    SubpatchRecursions r;
+    int p = 0;
+    for (int j = 0; j < 3; ++j)
+    {
+        OscillatorSubpatch& sub = *subpatches[j];
+        const double* const f = frequencies[j];
+        const bool hasFundamental = sub.config->number != 12;
+        const double factors[] = { sub.config->fundamentalFactor, sub.oddPartial, sub.evenPartial };
+        double* const blocks[] = { sub.signals[0].data(), sub.signals[1].data(), sub.signals[2].data() };
+        for (int k = hasFundamental ? 0 : 1, phasor = 0; k < 3; ++k, ++phasor, ++p)
+        {
+            r.frequency[p] = f;
+            r.factor[p] = factors[k];
+            r.scale[p] = sub.phasors[(size_t) phasor].phaseIncrementScale;
+            r.phase[p] = finiteOrZero (sub.phasors[(size_t) phasor].phase);
+            r.out[p] = blocks[k];
+        }
+        r.weight[j] = sub.signals[5].data();
+        sub.weight.perform (r.weight[j], n);
+        r.smoothed[j] = sub.smoothedWeight;
+    }
+
+    ORV_DISPATCH (SubpatchRecursionLanes) (r, weightSmoothing, n);
+
+    p = 0;
+    for (int j = 0; j < 3; ++j)
+    {
+        OscillatorSubpatch& sub = *subpatches[j];
+        for (int phasor = 0; phasor < sub.config->numPhasors; ++phasor, ++p)
+            sub.phasors[(size_t) phasor].phase = r.phase[p];
+        sub.smoothedWeight = r.smoothed[j];
+        sub.recursionsDoneFor = frequencies[j];
+        sub.recursionsDoneLength = n;
+    }
+}
+
 void OscillatorSubpatch::runPartialOscillators (int first, const double* p, double* odd, double* even, int64_t n)
 {
     oscillators[(size_t) first].performModulated (odd, p, odd, n);
@@ -208,9 +450,14 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
     blockSize = n;
     setCurrentTime (engineTime, engineTime);
 
+    // A mark of runRecursionsTogether counts for this call only.
+    const double* const doneFor = recursionsDoneFor;
+    const int64_t doneLength = recursionsDoneLength;
+    recursionsDoneFor = nullptr;
+    recursionsDoneLength = 0;
+
     // Never run past the prepared buffers; anything beyond them is silence.
-    const int64_t prepared = buffersAllocated ? (int64_t) dummyBuffer.size() : 0;
-    const int64_t m = n < prepared ? n : (n > 0 ? prepared : 0);
+    const int64_t m = preparedLength (n);
     if (m < n)
     {
         for (int64_t k = 0; k < numOut && outputs != nullptr; ++k)
@@ -243,17 +490,21 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
 
     const int number = config->number;
     const GraphTime t = timeRecord();
+    // The phases and weights of this block may be in the buffers already.
+    const bool recursionsDone = doneFor == f && doneLength == m;
 
     if (number == 12)
     {
         // partials only
-        runRecursions<Fundamental::none> (f, nullptr, b, c, s, m);
+        if (! recursionsDone)
+            runRecursions<Fundamental::none> (f, nullptr, b, c, s, m);
         runPartialOscillators (0, p, b, c, m);
         signalMix (c, b, s, out[0], m);
     }
     else if (number == 10)
     {
-        runRecursions<Fundamental::input> (f, a, b, c, s, m);
+        if (! recursionsDone)
+            runRecursions<Fundamental::input> (f, a, b, c, s, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
         oscillators[0].performModulated (a, y, y, m);
         runPartialOscillators (1, p, b, c, m);
@@ -263,7 +514,8 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
     }
     else
     {
-        runRecursions<Fundamental::scaled> (f, a, b, c, s, m);   // the fundamental at twice the input frequency
+        if (! recursionsDone)
+            runRecursions<Fundamental::scaled> (f, a, b, c, s, m);   // the fundamental at twice the input frequency
         runPartialOscillators (1, p, b, c, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
         oscillators[0].performModulated (a, y, a, m);   // the fundamental oscillator
@@ -279,3 +531,4 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
 }
 
 } // namespace ORV
+#endif
