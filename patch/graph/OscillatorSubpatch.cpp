@@ -22,11 +22,14 @@ namespace ORV
 struct SubpatchRecursions
 {
     static constexpr int numPhasors = 8;
-    static constexpr int numWeights = 3;
+    static constexpr int numWeights = 3;   // also the number of subpatchers
 
-    // Per phasor: its frequency block, the factor on the frequency, the
-    // increment scale, its (finite) phase and where its phases go.
-    const double* frequency[numPhasors] {};
+    // The subpatcher whose frequency block each phasor reads.
+    static constexpr int source[numPhasors] = { 0, 0, 0, 1, 1, 1, 2, 2 };
+
+    // Per subpatcher its frequency block; per phasor the factor on the
+    // frequency, the increment scale, its (finite) phase and where its phases go.
+    const double* frequency[numWeights] {};
     double factor[numPhasors] {};
     double scale[numPhasors] {};
     double phase[numPhasors] {};
@@ -47,135 +50,171 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // The phasors run in two groups of four lanes, the weights as three scalar
 // chains in the same loop: every chain waits on its own previous sample only,
-// so they overlap. The steps (the frequency times the factor, then times the
-// scale, as the separate passes scaled them) are computed in lanes ahead of
-// the chains and interleaved, four phasors a sample; the chains overwrite them
-// with the phases, which are then put back into one block per phasor.
+// so they overlap. A phasor's step is its frequency times its factor, then
+// times its increment scale, as the separate passes scaled it. The phases
+// leave the loop interleaved, four phasors a sample, and are then put back
+// into one block per phasor.
 //
 // A phasor's phase (finite before the block, and after every advance) is
 // folded once into [0, 1] and advanced, and made 0 when the advance is not
-// finite. Where every step of a chunk is below 2^500 in magnitude no advance
+// finite. Where every step of the block is below 2^500 in magnitude no advance
 // can leave the finite numbers: the exact sum is then at most 2^500 beyond
 // the largest double, far short of the 2^970 at which it would round to
-// infinity. The lanes skip that test there; any other chunk runs one sample
-// at a time with it. For a finite phase x the fold "x < 0: x + 1, else x > 1:
-// x - 1, else x" is the two tests one after the other: x + 1 is never above 1
-// when x < 0.
+// infinity. The lanes skip that test there; any other block runs one sample
+// at a time with it. The steps are bounded from the largest frequency of each
+// block: rounding is monotonic, so no step is larger than that frequency's.
+// For a finite phase x the fold "x < 0: x + 1, else x > 1: x - 1, else x" is
+// the two tests one after the other: x + 1 is never above 1 when x < 0.
 void SubpatchRecursionLanes (SubpatchRecursions& r, double k, int64_t n)
 {
-    const hn::CappedTag<double, 4> d;
-    using V = hn::Vec<decltype (d)>;
-    constexpr int64_t width = (int64_t) hn::MaxLanes (d);
-    constexpr int parts = 4 / (int) width;
-    constexpr int groups = SubpatchRecursions::numPhasors / 4;
+    constexpr int numPhasors = SubpatchRecursions::numPhasors;
     const double limit = 3.273390607896142e150;   // 2^500
 
+    // The largest frequency of each block, unless one is not a number.
+    bool bounded = true;
+    double largest[SubpatchRecursions::numWeights];
+    {
+        const hn::ScalableTag<double> d;
+        const int64_t width = (int64_t) hn::Lanes (d);
+        for (int j = 0; j < SubpatchRecursions::numWeights; ++j)
+        {
+            const double* const f = r.frequency[j];
+            auto most = hn::Zero (d);
+            auto numbers = hn::FirstN (d, (size_t) width);
+            int64_t i = 0;
+            for (; i + width <= n; i += width)
+            {
+                const auto x = hn::LoadU (d, f + i);
+                most = hn::Max (most, hn::Abs (x));
+                numbers = hn::And (numbers, hn::Eq (x, x));
+            }
+            double m = hn::GetLane (hn::MaxOfLanes (d, most));
+            bool allNumbers = hn::AllTrue (d, numbers);
+            for (; i < n; ++i)
+            {
+                allNumbers = allNumbers && f[i] == f[i];
+                m = std::fabs (f[i]) > m ? std::fabs (f[i]) : m;
+            }
+            largest[j] = m;
+            bounded = bounded && allNumbers;
+        }
+    }
+    for (int p = 0; p < numPhasors; ++p)
+    {
+        const double most = (largest[SubpatchRecursions::source[p]] * std::fabs (r.factor[p])) * std::fabs (r.scale[p]);
+        bounded = bounded && most < limit;
+    }
+
+    double* const w0 = r.weight[0];
+    double* const w1 = r.weight[1];
+    double* const w2 = r.weight[2];
+    double s0 = r.smoothed[0], s1 = r.smoothed[1], s2 = r.smoothed[2];
+
+    if (! bounded)
+    {
+        for (int p = 0; p < numPhasors; ++p)
+        {
+            const double* const f = r.frequency[SubpatchRecursions::source[p]];
+            const double factor = r.factor[p], scale = r.scale[p];
+            double phase = r.phase[p];
+            for (int64_t i = 0; i < n; ++i)
+                r.out[p][i] = phasorAdvance (phase, (f[i] * factor) * scale);
+            r.phase[p] = phase;
+        }
+        for (int64_t i = 0; i < n; ++i)
+        {
+            // A weight that is not a number would otherwise stay so for ever.
+            s0 = finiteOrZero (s0 + (w0[i] - s0) * k);
+            w0[i] = s0;
+            s1 = finiteOrZero (s1 + (w1[i] - s1) * k);
+            w1[i] = s1;
+            s2 = finiteOrZero (s2 + (w2[i] - s2) * k);
+            w2[i] = s2;
+        }
+        r.smoothed[0] = s0;
+        r.smoothed[1] = s1;
+        r.smoothed[2] = s2;
+        return;
+    }
+
+    const hn::CappedTag<double, 4> d;
+    using V = hn::Vec<decltype (d)>;
+    using M = hn::Mask<decltype (d)>;
+    constexpr int width = (int) hn::MaxLanes (d);
+    constexpr int parts = 4 / width;
+    constexpr int groups = numPhasors / 4;
     const V zero = hn::Zero (d);
     const V one = hn::Set (d, 1.0);
-    const V limitLanes = hn::Set (d, limit);
+
+    // Each part of a group takes its lanes' frequencies from at most two
+    // blocks, the leading lanes from the first (the phasors are in the order
+    // of their subpatchers).
+    V phase[groups][parts], factor[groups][parts], scale[groups][parts];
+    M leading[groups][parts];
+    const double* first[groups][parts];
+    const double* second[groups][parts];
+    for (int g = 0; g < groups; ++g)
+        for (int q = 0; q < parts; ++q)
+        {
+            const int p = 4 * g + q * width;
+            phase[g][q] = hn::LoadU (d, r.phase + p);
+            factor[g][q] = hn::LoadU (d, r.factor + p);
+            scale[g][q] = hn::LoadU (d, r.scale + p);
+            const int a = SubpatchRecursions::source[p];
+            int count = 0;
+            while (count < width && SubpatchRecursions::source[p + count] == a)
+                ++count;
+            leading[g][q] = hn::FirstN (d, (size_t) count);
+            first[g][q] = r.frequency[a];
+            second[g][q] = r.frequency[SubpatchRecursions::source[p + width - 1]];
+        }
 
     constexpr int64_t chunk = 64;
     HWY_ALIGN double interleaved[groups][chunk * 4];
     for (int64_t begin = 0; begin < n; begin += chunk)
     {
         const int64_t length = n - begin < chunk ? n - begin : chunk;
+        for (int64_t i = 0; i < length; ++i)
+        {
+            for (int g = 0; g < groups; ++g)
+                for (int q = 0; q < parts; ++q)
+                {
+                    const V f = hn::IfThenElse (leading[g][q], hn::Set (d, first[g][q][begin + i]),
+                                                hn::Set (d, second[g][q][begin + i]));
+                    const V step = hn::Mul (hn::Mul (f, factor[g][q]), scale[g][q]);
+                    const V x = phase[g][q];
+                    const V folded = hn::IfThenElse (hn::Lt (x, zero), hn::Add (x, one),
+                                                     hn::IfThenElse (hn::Gt (x, one), hn::Sub (x, one), x));
+                    hn::StoreU (folded, d, interleaved[g] + 4 * i + q * width);
+                    phase[g][q] = hn::Add (folded, step);
+                }
+            s0 = finiteOrZero (s0 + (w0[begin + i] - s0) * k);
+            w0[begin + i] = s0;
+            s1 = finiteOrZero (s1 + (w1[begin + i] - s1) * k);
+            w1[begin + i] = s1;
+            s2 = finiteOrZero (s2 + (w2[begin + i] - s2) * k);
+            w2[begin + i] = s2;
+        }
 
-        bool bounded = true;
-        auto stepsBounded = hn::FirstN (d, (size_t) width);
         int64_t i = 0;
         for (; i + width <= length; i += width)
             for (int g = 0; g < groups; ++g)
             {
-                V steps[4];
+                V phases[4];
+                hn::LoadInterleaved4 (d, interleaved[g] + 4 * i, phases[0], phases[1], phases[2], phases[3]);
                 for (int q = 0; q < 4; ++q)
-                {
-                    const int p = 4 * g + q;
-                    steps[q] = hn::Mul (hn::Mul (hn::LoadU (d, r.frequency[p] + begin + i), hn::Set (d, r.factor[p])),
-                                        hn::Set (d, r.scale[p]));
-                    stepsBounded = hn::And (stepsBounded, hn::Lt (hn::Abs (steps[q]), limitLanes));
-                }
-                hn::StoreInterleaved4 (steps[0], steps[1], steps[2], steps[3], d, interleaved[g] + 4 * i);
+                    hn::StoreU (phases[q], d, r.out[4 * g + q] + begin + i);
             }
         for (; i < length; ++i)
-            for (int p = 0; p < SubpatchRecursions::numPhasors; ++p)
-            {
-                const double step = (r.frequency[p][begin + i] * r.factor[p]) * r.scale[p];
-                interleaved[p / 4][4 * i + p % 4] = step;
-                bounded = bounded && std::fabs (step) < limit;
-            }
-        bounded = bounded && hn::AllTrue (d, stepsBounded);
-
-        double* const w0 = r.weight[0] + begin;
-        double* const w1 = r.weight[1] + begin;
-        double* const w2 = r.weight[2] + begin;
-        double s0 = r.smoothed[0], s1 = r.smoothed[1], s2 = r.smoothed[2];
-
-        if (! bounded)
-        {
-            for (int p = 0; p < SubpatchRecursions::numPhasors; ++p)
-            {
-                double phase = r.phase[p];
-                for (i = 0; i < length; ++i)
-                    r.out[p][begin + i] = phasorAdvance (phase, interleaved[p / 4][4 * i + p % 4]);
-                r.phase[p] = phase;
-            }
-            for (i = 0; i < length; ++i)
-            {
-                s0 = finiteOrZero (s0 + (w0[i] - s0) * k);
-                w0[i] = s0;
-                s1 = finiteOrZero (s1 + (w1[i] - s1) * k);
-                w1[i] = s1;
-                s2 = finiteOrZero (s2 + (w2[i] - s2) * k);
-                w2[i] = s2;
-            }
-        }
-        else
-        {
-            V phase[groups][parts];
-            for (int g = 0; g < groups; ++g)
-                for (int q = 0; q < parts; ++q)
-                    phase[g][q] = hn::LoadU (d, r.phase + 4 * g + q * width);
-            for (i = 0; i < length; ++i)
-            {
-                for (int g = 0; g < groups; ++g)
-                    for (int q = 0; q < parts; ++q)
-                    {
-                        double* const at = interleaved[g] + 4 * i + q * width;
-                        const V x = phase[g][q];
-                        const V folded = hn::IfThenElse (hn::Lt (x, zero), hn::Add (x, one),
-                                                         hn::IfThenElse (hn::Gt (x, one), hn::Sub (x, one), x));
-                        const V step = hn::LoadU (d, at);
-                        hn::StoreU (folded, d, at);
-                        phase[g][q] = hn::Add (folded, step);
-                    }
-                // A weight that is not a number would otherwise stay so for ever.
-                s0 = finiteOrZero (s0 + (w0[i] - s0) * k);
-                w0[i] = s0;
-                s1 = finiteOrZero (s1 + (w1[i] - s1) * k);
-                w1[i] = s1;
-                s2 = finiteOrZero (s2 + (w2[i] - s2) * k);
-                w2[i] = s2;
-            }
-            for (int g = 0; g < groups; ++g)
-                for (int q = 0; q < parts; ++q)
-                    hn::StoreU (phase[g][q], d, r.phase + 4 * g + q * width);
-
-            for (i = 0; i + width <= length; i += width)
-                for (int g = 0; g < groups; ++g)
-                {
-                    V phases[4];
-                    hn::LoadInterleaved4 (d, interleaved[g] + 4 * i, phases[0], phases[1], phases[2], phases[3]);
-                    for (int q = 0; q < 4; ++q)
-                        hn::StoreU (phases[q], d, r.out[4 * g + q] + begin + i);
-                }
-            for (; i < length; ++i)
-                for (int p = 0; p < SubpatchRecursions::numPhasors; ++p)
-                    r.out[p][begin + i] = interleaved[p / 4][4 * i + p % 4];
-        }
-        r.smoothed[0] = s0;
-        r.smoothed[1] = s1;
-        r.smoothed[2] = s2;
+            for (int p = 0; p < numPhasors; ++p)
+                r.out[p][begin + i] = interleaved[p / 4][4 * i + p % 4];
     }
+    for (int g = 0; g < groups; ++g)
+        for (int q = 0; q < parts; ++q)
+            hn::StoreU (phase[g][q], d, r.phase + 4 * g + q * width);
+    r.smoothed[0] = s0;
+    r.smoothed[1] = s1;
+    r.smoothed[2] = s2;
 }
 
 } // namespace HWY_NAMESPACE
@@ -350,12 +389,12 @@ void OscillatorSubpatch::runRecursionsTogether (OscillatorSubpatch* tenth, const
         double* const blocks[] = { sub.signals[0].data(), sub.signals[1].data(), sub.signals[2].data() };
         for (int k = hasFundamental ? 0 : 1, phasor = 0; k < 3; ++k, ++phasor, ++p)
         {
-            r.frequency[p] = f;
             r.factor[p] = factors[k];
             r.scale[p] = sub.phasors[(size_t) phasor].phaseIncrementScale;
             r.phase[p] = finiteOrZero (sub.phasors[(size_t) phasor].phase);
             r.out[p] = blocks[k];
         }
+        r.frequency[j] = f;
         r.weight[j] = sub.signals[5].data();
         sub.weight.perform (r.weight[j], n);
         r.smoothed[j] = sub.smoothedWeight;
