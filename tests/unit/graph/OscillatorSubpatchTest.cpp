@@ -398,12 +398,13 @@ TEST_P (SubpatchesTogetherEveryWidth, OneLoopGivesTheBitsOfEachAlone)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // sample k of the render, subpatcher j: ordinary (some stretches
-    // negative), and in one stretch out of four now and then awkward
-    const double awkward[] = { nan, -0.0, 1.0e300, inf, 1.0e200, -inf };
+    // negative), and in one stretch out of four now and then awkward: not a
+    // number, infinite or huge, a kind at a time
+    const double awkward[][2] = { { nan, -0.0 }, { inf, -inf }, { 1.0e300, -1.0e200 } };
     auto frequency = [&] (int64_t k, int j) {
         const int64_t s = k + 17 * j;
-        if (s % 400 >= 300 && s % 13 == 0)
-            return awkward[(size_t) (s / 13) % std::size (awkward)];
+        if (s % 400 >= 300 && s % 5 == 0)
+            return awkward[(size_t) (s / 400) % std::size (awkward)][(size_t) (s / 5) % 2];
         return (k / 50) % 5 == 3 ? -310.0 * (double) (1 + j) : 57.3 * (double) (1 + (k + j) % 11) + 9000.0 * (double) j;
     };
 
@@ -496,6 +497,63 @@ TEST_P (SubpatchesTogetherEveryWidth, OneLoopGivesTheBitsOfEachAlone)
         }
     // the awkward stretch came round
     EXPECT_GT (k, 3 * 400);
+}
+
+// One frequency that is not a number, infinite or huge, at every place of
+// short blocks but the last (where only the phase left behind would see it,
+// and the next block makes that finite again), in each subpatcher: the loop
+// must see it wherever its scan of the block takes that sample.
+TEST_P (SubpatchesTogetherEveryWidth, OneAwkwardFrequencyAnywhereInAShortBlock)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    const double awkward[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -1.0e300 };
+    std::array<Rig, 3> alone { Rig (10), Rig (11), Rig (12) };
+    std::array<Rig, 3> together { Rig (10), Rig (11), Rig (12) };
+    for (auto* rigs : { &alone, &together })
+        for (Rig& rig : *rigs)
+        {
+            rig.morph ({ 3.0, 2.0, 0.5 });
+            for (size_t i = 0; i < rig.f.size(); ++i)
+                rig.f[i] = 300.0 + 7.0 * (double) i;
+        }
+
+    auto runBoth = [&] (int64_t n, bool inOneLoop) {
+        if (inOneLoop)
+            OscillatorSubpatch::runRecursionsTogether (&together[0].sub, together[0].f.data(), &together[1].sub,
+                                                       together[1].f.data(), &together[2].sub, together[2].f.data(), n);
+        for (auto* rigs : { &alone, &together })
+            for (Rig& rig : *rigs)
+            {
+                const double* ins[] = { rig.f.data(), rig.p.data(), rig.g.data() };
+                double* outs[] = { rig.out1.data(), rig.out2.data() };
+                rig.sub.process (ins, rig.sub.getNumInputChannels(), outs, rig.sub.getNumOutputChannels(), n, 0.0,
+                                 &rig.events);
+            }
+    };
+
+    for (double value : awkward)
+        for (int64_t n = 2; n <= 17; ++n)
+            for (int64_t at = 0; at + 1 < n; ++at)
+                for (int j = 0; j < 3; ++j)
+                {
+                    runBoth (5, false);   // phases away from 0
+                    const double ordinary = alone[(size_t) j].f[(size_t) at];
+                    alone[(size_t) j].f[(size_t) at] = together[(size_t) j].f[(size_t) at] = value;
+                    runBoth (n, true);
+                    alone[(size_t) j].f[(size_t) at] = together[(size_t) j].f[(size_t) at] = ordinary;
+                    for (int b = 0; b < 3; ++b)
+                    {
+                        const Rig& x = alone[(size_t) b];
+                        const Rig& y = together[(size_t) b];
+                        for (int64_t i = 0; i < n; ++i)
+                            ASSERT_TRUE (sameBits (y.out1[(size_t) i], x.out1[(size_t) i]) && sameBits (y.out2[(size_t) i], x.out2[(size_t) i]))
+                                << value << " at " << at << " of " << n << " in subpatcher " << x.sub.row().number
+                                << ": subpatcher " << x.sub.row().number << " sample " << i;
+                        for (int q = 0; q < x.sub.row().numPhasors; ++q)
+                            ASSERT_TRUE (sameBits (y.sub.phasors[(size_t) q].phase, x.sub.phasors[(size_t) q].phase));
+                    }
+                }
 }
 
 INSTANTIATE_TEST_SUITE_P (OscillatorSubpatch, SubpatchesTogetherEveryWidth,
