@@ -559,19 +559,22 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 407 */ double* const sig407 = pool[5]; signalOperator_05 (sig406, sig407, n);
     /* 408 */ double* const sig408 = pool[11]; signalMultiply (sig407, sig138, sig408, n);
     /* 409 */ double* const sig409 = pool[5]; onePoleLowpass (17).perform (sig408, sig196, sig409, n, sr);
-    /* 410 */ double* const sig410 = pool[11]; limiter (1).perform (sig409, sig410, n);
+    // 417 to 421 run before 410, as none of them reads what 410 to 416 write
+    // nor the other way round (421 stays after 409, whose coefficients it
+    // takes), so that the limiters 410 and 422 run in one loop, by 410's line.
+    /* 417 */ double* const sig417 = pool[112]; signalMix (sig404, sig391, sig199, sig417, n);
+    /* 418 */ double* const sig418 = pool[4]; signalMultiply (sig417, sig136, sig418, n);
+    /* 419 */ double* const sig419 = pool[112]; signalOperator_05 (sig418, sig419, n);
+    /* 420 */ double* const sig420 = pool[4]; signalMultiply (sig419, sig138, sig420, n);
+    /* 421 */ double* const sig421 = pool[112]; onePoleLowpass (18).performAfter (onePoleLowpass (17), sig420, sig196, sig421, n, sr);
+    /* 410 */ double* const sig410 = pool[11]; Limiter::performPair (limiter (1), sig409, sig410, limiter (2), sig421, pool[113], n);
+    /* 422 */ double* const sig422 = pool[113];
     /* 411 */ double* const sig411 = pool[5]; signalAdd (sig396, sig395, sig411, n);
     /* 412 */ double* const sig412 = pool[3]; signalMix (sig411, sig410, sig242, sig412, n);
     /* 413 */ double* const sig413 = pool[5]; signalMultiply (sig412, sig078, sig413, n);
     /* 414 */ double* const sig414 = pool[3]; signalOperator_36 (sig413, sig414, n);
     /* 415 */ double* const sig415 = pool[5]; signalOperator_05 (sig414, sig415, n);
     /* 416 */ double* const sig416 = pool[3]; signalMultiply (sig415, sig080, sig416, n);
-    /* 417 */ double* const sig417 = pool[5]; signalMix (sig404, sig391, sig199, sig417, n);
-    /* 418 */ double* const sig418 = pool[4]; signalMultiply (sig417, sig136, sig418, n);
-    /* 419 */ double* const sig419 = pool[5]; signalOperator_05 (sig418, sig419, n);
-    /* 420 */ double* const sig420 = pool[4]; signalMultiply (sig419, sig138, sig420, n);
-    /* 421 */ double* const sig421 = pool[5]; onePoleLowpass (18).performAfter (onePoleLowpass (17), sig420, sig196, sig421, n, sr);
-    /* 422 */ double* const sig422 = pool[8]; limiter (2).perform (sig421, sig422, n);
     /* 423 */ double* const sig423 = pool[5]; signalAdd (sig384, sig422, sig423, n);
     /* 424 */ double* const sig424 = pool[1]; signalMix (sig383, sig423, sig242, sig424, n);
     /* 425 */ double* const sig425 = pool[5]; signalMultiply (sig424, sig078, sig425, n);
