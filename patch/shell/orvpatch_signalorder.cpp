@@ -430,7 +430,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 291 */ double* const sig291 = pool[72]; signalMultiply (sig290, sig012, sig291, n);
     /* 292 */ double* const sig292 = pool[5]; signalMix (sig286, sig291, sig192, sig292, n);
     /* 293 */ double* const sig293 = pool[64]; signalZeroNonFinite (sig292, sig293, n);
-    /* 294 */ double* const sig294 = pool[5]; resonator (1).perform (sig293, sig131, sig195, sig294, n, sr);
+    // 294 and 310 filter sig293 in one loop, by 294's line: 310 reads nothing
+    // that 295 to 309 write, and its output keeps a block of its own to 311.
+    /* 294 */ double* const sig294 = pool[5]; Resonator::performPair (resonator (1), sig293, sig131, sig195, sig294, resonator (2), sig293, sig011, sig022, pool[110], n, sr);
     /* 295 */ double* const sig295 = pool[3]; signalZeroNonFinite (sig294, sig295, n);
     /* 296 */ double* const sig296 = pool[5]; signalMultiply (sig295, sig132, sig296, n);
     /* 297 */ double* const sig297 = pool[3]; signalOperator_30 (sig296, sig297, n);
@@ -446,7 +448,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 307 */ double* const sig307 = pool[5]; signalScale (sig306, bendGainA, sig307, n);
     /* 308 */ double* const sig308 = pool[4]; onePoleLowpass (2).performAfter (onePoleLowpass (1), sig307, sig231, sig308, n, sr);
     /* 309 */ double* const sig309 = pool[5]; signalOperator_02 (sig308, sr, sig309, n);
-    /* 310 */ double* const sig310 = pool[4]; resonator (2).perform (sig293, sig011, sig022, sig310, n, sr);
+    /* 310 */ double* const sig310 = pool[110];
     /* 311 */ double* const sig311 = pool[6]; signalMultiply (sig310, sig133, sig311, n);
     /* 312 */ double* const sig312 = pool[4]; signalAdd (sig061, sig311, sig312, n);
     /* 313 */ double* const sig313 = pool[12]; signalOperator_31 (sig312, sig313, n);
