@@ -6,9 +6,11 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/SineOscillator.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -95,6 +97,97 @@ void SineReadLanes (const double* sinus, uint32_t accumulator, const double* pha
     }
 }
 
+// One stretch of Mtof::perform, at most mtofStretch samples. A sample's result
+// changes where its note differs from the one before (a NaN never equals; the
+// previous note is notes[0]) or where the base differs from the one the last
+// result was computed with. Compares and exponents run in lanes for every
+// sample: blockExp gives each sample the same bits wherever it stands in the
+// block, so computing those of repeated samples too changes nothing. Returns
+// the index of the last sample that changed, -1 when none did.
+int64_t MtofStretchLanes (const double* notes, int64_t m, double b, bool firstBaseDiffers, double previousResult,
+                          double* out)
+{
+    const hn::ScalableTag<double> d;
+    const int64_t width = (int64_t) hn::Lanes (d);
+    HWY_ALIGN double exponents[mtofStretch];
+    HWY_ALIGN double changed[mtofStretch];
+    if (m <= 0)
+        return -1;
+
+    const auto nineteenSixtyNine = hn::Set (d, 69.0);
+    const auto semitone = hn::Set (d, Mtof::semitone);
+    const auto one = hn::Set (d, 1.0);
+    // A base that is not a number changes every sample.
+    const bool everySample = ! (b == b);
+    const auto everyLane = hn::Not (hn::Eq (hn::Set (d, b), hn::Set (d, b)));
+    int64_t changes = 0;
+    int64_t j = 0;
+    for (; j + width <= m; j += width)
+    {
+        const auto note = hn::LoadU (d, notes + 1 + j);
+        const auto differs = hn::Or (hn::Not (hn::Eq (note, hn::LoadU (d, notes + j))), everyLane);
+        changes += (int64_t) hn::CountTrue (d, differs);
+        hn::Store (hn::IfThenElseZero (differs, one), d, changed + j);
+        hn::Store (hn::Mul (hn::Sub (note, nineteenSixtyNine), semitone), d, exponents + j);
+    }
+    for (; j < m; ++j)
+    {
+        const double note = notes[1 + j];
+        const bool differs = everySample || note != notes[j];
+        changes += differs ? 1 : 0;
+        changed[j] = differs ? 1.0 : 0.0;
+        exponents[j] = (note - 69.0) * Mtof::semitone;
+    }
+    if (firstBaseDiffers && changed[0] == 0.0)
+    {
+        changed[0] = 1.0;
+        ++changes;
+    }
+
+    if (changes == 0)
+    {
+        const auto held = hn::Set (d, previousResult);
+        for (j = 0; j + width <= m; j += width)
+            hn::StoreU (held, d, out + j);
+        for (; j < m; ++j)
+            out[j] = previousResult;
+        return -1;
+    }
+
+    const auto base = hn::Set (d, b);
+    if (changes == m)
+    {
+        // The note glides: every sample takes its own exponential.
+        blockExp (exponents, exponents, m);
+        for (j = 0; j + width <= m; j += width)
+            hn::StoreU (hn::Mul (hn::Load (d, exponents + j), base), d, out + j);
+        for (; j < m; ++j)
+            out[j] = exponents[j] * b;
+        return m - 1;
+    }
+
+    // Some samples repeat the one before: only the changed ones' exponentials,
+    // gathered side by side.
+    int64_t gathered = 0;
+    int64_t last = -1;
+    for (j = 0; j < m; ++j)
+        if (changed[j] != 0.0)
+        {
+            exponents[gathered++] = exponents[j];
+            last = j;
+        }
+    blockExp (exponents, exponents, gathered);
+    double result = previousResult;
+    int64_t next = 0;
+    for (j = 0; j < m; ++j)
+    {
+        if (changed[j] != 0.0)
+            result = exponents[next++] * b;
+        out[j] = result;
+    }
+    return last;
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ORV
 HWY_AFTER_NAMESPACE();
@@ -106,6 +199,7 @@ HWY_AFTER_NAMESPACE();
 namespace ORV
 {
 HWY_EXPORT (SineReadLanes);
+HWY_EXPORT (MtofStretchLanes);
 
 void fillDefaultSinus (double* table, size_t n)
 {
@@ -155,41 +249,30 @@ void SineOscillator::performModulated (const double* phaseIn, const double* modu
     read (phaseIn, modulation, out, nullptr, n);
 }
 
-// The note moves every sample while it glides: the exponentials of the
-// samples whose note changed are gathered a stretch at a time and computed
-// side by side (blockExp); a sample whose note and base equal the previous
-// ones repeats its result, as it always did.
+// The note moves every sample while it glides: a stretch at a time, the
+// compares and exponentials run side by side in lanes (MtofStretchLanes); a
+// sample whose note and base equal the previous ones repeats its result, as
+// it always did.
 void Mtof::perform (const double* noteIn, double* out, int64_t n)
 {
     const double b = base;
-    constexpr int64_t stretch = 64;
-    double exponents[stretch];
-    int64_t changedAt[stretch];
-    for (int64_t start = 0; start < n; start += stretch)
+    double notes[mtofStretch + 1];
+    for (int64_t start = 0; start < n; start += mtofStretch)
     {
-        const int64_t m = n - start < stretch ? n - start : stretch;
-        // Every note of the stretch is read before any output is written: the
-        // output may be the note block itself.
-        int64_t changes = 0;
-        for (int64_t j = 0; j < m; ++j)
+        const int64_t m = n - start < mtofStretch ? n - start : mtofStretch;
+        // The note the last result was computed for stands before the
+        // stretch: a note differs from it exactly when it differs from the
+        // sample before (which equals it, or is it). The notes are copied
+        // before any output is written: the output may be the note block.
+        notes[0] = lastNote;
+        std::copy (noteIn + start, noteIn + start + m, notes + 1);
+        const int64_t last = ORV_DISPATCH (MtofStretchLanes) (notes, m, b, ! (b == lastBase), lastResult, out + start);
+        if (last >= 0)
         {
-            const double note = noteIn[start + j];
-            if (note != lastNote || b != lastBase)
-            {
-                lastNote = note;
-                lastBase = b;
-                exponents[changes] = (note - 69.0) * semitone;
-                changedAt[changes++] = j;
-            }
+            lastNote = notes[1 + last];
+            lastBase = b;
         }
-        blockExp (exponents, exponents, changes);
-        int64_t next = 0;
-        for (int64_t j = 0; j < m; ++j)
-        {
-            if (next < changes && changedAt[next] == j)
-                lastResult = exponents[next++] * b;
-            out[start + j] = lastResult;
-        }
+        lastResult = out[start + m - 1];
     }
 }
 

@@ -71,6 +71,9 @@ private:
     const double* table = nullptr;
 };
 
+// Mtof::perform works through its block in stretches of this many samples.
+inline constexpr int64_t mtofStretch = 64;
+
 class Mtof
 {
 public:

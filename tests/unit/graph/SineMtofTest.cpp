@@ -293,3 +293,83 @@ TEST (Mtof, StretchesGiveTheBitsOfOneSampleAtATime)
         }
     useLibraryMaths (false);
 }
+
+namespace
+{
+class MtofEveryWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
+};
+} // namespace
+
+// The compares and exponentials in lanes, with the vectorised exp, against the
+// conversion one sample at a time taking that same exp of each changed
+// sample alone: the output, and the note, base and result it keeps, bit for
+// bit. Notes that glide, hold, hold and then glide mid-block, step between -0
+// and +0 (equal: no change), NaN and infinite notes; a base that changes
+// between blocks, becomes -0 or NaN (every sample changes); block lengths that
+// end mid-stretch and mid-vector; in place and not.
+TEST_P (MtofEveryWidth, LanesGiveTheBitsOfOneSampleAtATime)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> notes;
+    for (int i = 0; i < 400; ++i)
+    {
+        const double glide = 30.0 + 0.173 * i;
+        switch ((i / 23) % 6)
+        {
+            case 0: notes.push_back (glide); break;
+            case 1: notes.push_back (61.0); break;
+            case 2: notes.push_back (i % 2 == 0 ? -0.0 : 0.0); break;
+            case 3: notes.push_back (i % 9 == 0 ? nan : glide); break;
+            case 4: notes.push_back (i % 7 == 0 ? (i % 14 == 0 ? inf : -inf) : 72.0); break;
+            default: notes.push_back (i % 11 < 5 ? 48.0 : glide); break;
+        }
+    }
+    auto reference = [] (Mtof& m, const double* in, double* out, int64_t n) {
+        for (int64_t i = 0; i < n; ++i)
+        {
+            if (in[i] != m.lastNote || m.base != m.lastBase)
+            {
+                m.lastNote = in[i];
+                m.lastBase = m.base;
+                const double x = (in[i] - 69.0) * Mtof::semitone;
+                double e;
+                blockExp (&x, &e, 1);
+                m.lastResult = e * m.base;
+            }
+            out[i] = m.lastResult;
+        }
+    };
+    const double bases[] = { 440.0, 440.0, 432.0, -0.0, 0.0, nan, 440.0, inf };
+    for (int64_t length : { 1, 3, 7, 64, 65, 100 })
+        for (bool inPlace : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << length << (inPlace ? " in place" : ""));
+            Mtof fast, slow;
+            std::vector<double> in = notes, out (notes.size()), expected (notes.size());
+            int block = 0;
+            for (int64_t start = 0; start < (int64_t) notes.size(); start += length, ++block)
+            {
+                const int64_t n = std::min<int64_t> (length, (int64_t) notes.size() - start);
+                fast.base = slow.base = bases[(block / 3) % 8];
+                reference (slow, notes.data() + start, expected.data() + start, n);
+                double* const target = inPlace ? in.data() + start : out.data() + start;
+                fast.perform (in.data() + start, target, n);
+                ASSERT_TRUE (sameBits (fast.lastNote, slow.lastNote)) << start;
+                ASSERT_TRUE (sameBits (fast.lastBase, slow.lastBase)) << start;
+                ASSERT_TRUE (sameBits (fast.lastResult, slow.lastResult)) << start;
+            }
+            const std::vector<double>& got = inPlace ? in : out;
+            EXPECT_EQ (std::memcmp (got.data(), expected.data(), got.size() * sizeof (double)), 0);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Mtof, MtofEveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (ORV::blockMathsTargetName (info.param));
+                          });
