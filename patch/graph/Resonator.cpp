@@ -32,16 +32,21 @@ int ResonatorControlsLanes (const double* frequency, const double* q, int64_t m,
     const double df0 = std::fabs (frequency[0]) - lastFrequency, dq0 = q[0] - lastQ;
     bool frequencyHolds = df0 == 0.0, frequencyMoves = ! (df0 == 0.0), qMoves = ! (dq0 == 0.0);
     const auto zero = hn::Zero (d);
+    const auto none = hn::FirstN (d, 0);
+    auto anyFrequencyHolds = none, anyFrequencyMoves = none, anyQMoves = none;
     int64_t j = 1;
     for (; j + width <= m; j += width)
     {
         const auto df = hn::Sub (hn::Abs (hn::LoadU (d, frequency + j)), hn::Abs (hn::LoadU (d, frequency + j - 1)));
         const auto dq = hn::Sub (hn::LoadU (d, q + j), hn::LoadU (d, q + j - 1));
         const auto frequencySame = hn::Eq (df, zero);
-        frequencyHolds = frequencyHolds || ! hn::AllFalse (d, frequencySame);
-        frequencyMoves = frequencyMoves || ! hn::AllTrue (d, frequencySame);
-        qMoves = qMoves || ! hn::AllTrue (d, hn::Eq (dq, zero));
+        anyFrequencyHolds = hn::Or (anyFrequencyHolds, frequencySame);
+        anyFrequencyMoves = hn::Or (anyFrequencyMoves, hn::Not (frequencySame));
+        anyQMoves = hn::Or (anyQMoves, hn::Not (hn::Eq (dq, zero)));
     }
+    frequencyHolds = frequencyHolds || ! hn::AllFalse (d, anyFrequencyHolds);
+    frequencyMoves = frequencyMoves || ! hn::AllFalse (d, anyFrequencyMoves);
+    qMoves = qMoves || ! hn::AllFalse (d, anyQMoves);
     for (; j < m; ++j)
     {
         const double df = std::fabs (frequency[j]) - std::fabs (frequency[j - 1]), dq = q[j] - q[j - 1];
