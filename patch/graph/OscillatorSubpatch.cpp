@@ -1,11 +1,233 @@
-#include "patch/graph/OscillatorSubpatch.h"
+// The three subpatchers' phasors in one loop run in SIMD lanes, compiled once
+// per width (Highway's foreach_target re-includes this file) and chosen at
+// run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "patch/graph/OscillatorSubpatch.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
 
-#include "patch/graph/SignalOperators.h"
+#include <hwy/highway.h>
 
 #include <cmath>
+#include <cstdint>
+
+#include "patch/graph/OscillatorSubpatch.h"
+#include "patch/graph/SlideAndPhasor.h"
+
+#ifndef ORV_OSCILLATOR_SUBPATCH_RECURSIONS
+#define ORV_OSCILLATOR_SUBPATCH_RECURSIONS
+namespace ORV
+{
+// The recursions of the three subpatchers together: eight phasors (10's
+// three, 11's three, 12's two) and three morph weights.
+struct SubpatchRecursions
+{
+    static constexpr int numPhasors = 8;
+    static constexpr int numWeights = 3;   // also the number of subpatchers
+
+    // The subpatcher whose frequency block each phasor reads.
+    static constexpr int source[numPhasors] = { 0, 0, 0, 1, 1, 1, 2, 2 };
+
+    // Per subpatcher its frequency block; per phasor the factor on the
+    // frequency, the increment scale, its (finite) phase and where its phases go.
+    const double* frequency[numWeights] {};
+    double factor[numPhasors] {};
+    double scale[numPhasors] {};
+    double phase[numPhasors] {};
+    double* out[numPhasors] {};
+    // Per weight: its values, smoothed in place, and the smoothed value.
+    double* weight[numWeights] {};
+    double smoothed[numWeights] {};
+};
+} // namespace ORV
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace ORV
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The phasors run in two groups of four lanes, the weights as three scalar
+// chains in the same loop: every chain waits on its own previous sample only,
+// so they overlap. A phasor's step is its frequency times its factor, then
+// times its increment scale, as the separate passes scaled it. The phases
+// leave the loop interleaved, four phasors a sample, and are then put back
+// into one block per phasor.
+//
+// A phasor's phase (finite before the block, and after every advance) is
+// folded once into [0, 1] and advanced, and made 0 when the advance is not
+// finite. Where every step of the block is below 2^500 in magnitude no advance
+// can leave the finite numbers: the exact sum is then at most 2^500 beyond
+// the largest double, far short of the 2^970 at which it would round to
+// infinity. The lanes skip that test there; any other block runs one sample
+// at a time with it. The steps are bounded from the largest frequency of each
+// block: rounding is monotonic, so no step is larger than that frequency's.
+// For a finite phase x the fold "x < 0: x + 1, else x > 1: x - 1, else x" is
+// the two tests one after the other: x + 1 is never above 1 when x < 0.
+void SubpatchRecursionLanes (SubpatchRecursions& r, double k, int64_t n)
+{
+    constexpr int numPhasors = SubpatchRecursions::numPhasors;
+    const double limit = 3.273390607896142e150;   // 2^500
+
+    // The largest frequency of each block, unless one is not a number.
+    bool bounded = true;
+    double largest[SubpatchRecursions::numWeights];
+    {
+        const hn::ScalableTag<double> d;
+        const int64_t width = (int64_t) hn::Lanes (d);
+        for (int j = 0; j < SubpatchRecursions::numWeights; ++j)
+        {
+            const double* const f = r.frequency[j];
+            auto most = hn::Zero (d);
+            auto numbers = hn::FirstN (d, (size_t) width);
+            int64_t i = 0;
+            for (; i + width <= n; i += width)
+            {
+                const auto x = hn::LoadU (d, f + i);
+                most = hn::Max (most, hn::Abs (x));
+                numbers = hn::And (numbers, hn::Eq (x, x));
+            }
+            double m = hn::GetLane (hn::MaxOfLanes (d, most));
+            bool allNumbers = hn::AllTrue (d, numbers);
+            for (; i < n; ++i)
+            {
+                allNumbers = allNumbers && f[i] == f[i];
+                m = std::fabs (f[i]) > m ? std::fabs (f[i]) : m;
+            }
+            largest[j] = m;
+            bounded = bounded && allNumbers;
+        }
+    }
+    for (int p = 0; p < numPhasors; ++p)
+    {
+        const double most = (largest[SubpatchRecursions::source[p]] * std::fabs (r.factor[p])) * std::fabs (r.scale[p]);
+        bounded = bounded && most < limit;
+    }
+
+    double* const w0 = r.weight[0];
+    double* const w1 = r.weight[1];
+    double* const w2 = r.weight[2];
+    double s0 = r.smoothed[0], s1 = r.smoothed[1], s2 = r.smoothed[2];
+
+    if (! bounded)
+    {
+        for (int p = 0; p < numPhasors; ++p)
+        {
+            const double* const f = r.frequency[SubpatchRecursions::source[p]];
+            const double factor = r.factor[p], scale = r.scale[p];
+            double phase = r.phase[p];
+            for (int64_t i = 0; i < n; ++i)
+                r.out[p][i] = phasorAdvance (phase, (f[i] * factor) * scale);
+            r.phase[p] = phase;
+        }
+        for (int64_t i = 0; i < n; ++i)
+        {
+            // A weight that is not a number would otherwise stay so for ever.
+            s0 = finiteOrZero (s0 + (w0[i] - s0) * k);
+            w0[i] = s0;
+            s1 = finiteOrZero (s1 + (w1[i] - s1) * k);
+            w1[i] = s1;
+            s2 = finiteOrZero (s2 + (w2[i] - s2) * k);
+            w2[i] = s2;
+        }
+        r.smoothed[0] = s0;
+        r.smoothed[1] = s1;
+        r.smoothed[2] = s2;
+        return;
+    }
+
+    const hn::CappedTag<double, 4> d;
+    using V = hn::Vec<decltype (d)>;
+    using M = hn::Mask<decltype (d)>;
+    constexpr int width = (int) hn::MaxLanes (d);
+    constexpr int parts = 4 / width;
+    constexpr int groups = numPhasors / 4;
+    const V zero = hn::Zero (d);
+    const V one = hn::Set (d, 1.0);
+
+    // Each part of a group takes its lanes' frequencies from at most two
+    // blocks, the leading lanes from the first (the phasors are in the order
+    // of their subpatchers).
+    V phase[groups][parts], factor[groups][parts], scale[groups][parts];
+    M leading[groups][parts];
+    const double* first[groups][parts];
+    const double* second[groups][parts];
+    for (int g = 0; g < groups; ++g)
+        for (int q = 0; q < parts; ++q)
+        {
+            const int p = 4 * g + q * width;
+            phase[g][q] = hn::LoadU (d, r.phase + p);
+            factor[g][q] = hn::LoadU (d, r.factor + p);
+            scale[g][q] = hn::LoadU (d, r.scale + p);
+            const int a = SubpatchRecursions::source[p];
+            int count = 0;
+            while (count < width && SubpatchRecursions::source[p + count] == a)
+                ++count;
+            leading[g][q] = hn::FirstN (d, (size_t) count);
+            first[g][q] = r.frequency[a];
+            second[g][q] = r.frequency[SubpatchRecursions::source[p + width - 1]];
+        }
+
+    constexpr int64_t chunk = 64;
+    HWY_ALIGN double interleaved[groups][chunk * 4];
+    for (int64_t begin = 0; begin < n; begin += chunk)
+    {
+        const int64_t length = n - begin < chunk ? n - begin : chunk;
+        for (int64_t i = 0; i < length; ++i)
+        {
+            for (int g = 0; g < groups; ++g)
+                for (int q = 0; q < parts; ++q)
+                {
+                    const V f = hn::IfThenElse (leading[g][q], hn::Set (d, first[g][q][begin + i]),
+                                                hn::Set (d, second[g][q][begin + i]));
+                    const V step = hn::Mul (hn::Mul (f, factor[g][q]), scale[g][q]);
+                    const V x = phase[g][q];
+                    const V folded = hn::IfThenElse (hn::Lt (x, zero), hn::Add (x, one),
+                                                     hn::IfThenElse (hn::Gt (x, one), hn::Sub (x, one), x));
+                    hn::StoreU (folded, d, interleaved[g] + 4 * i + q * width);
+                    phase[g][q] = hn::Add (folded, step);
+                }
+            s0 = finiteOrZero (s0 + (w0[begin + i] - s0) * k);
+            w0[begin + i] = s0;
+            s1 = finiteOrZero (s1 + (w1[begin + i] - s1) * k);
+            w1[begin + i] = s1;
+            s2 = finiteOrZero (s2 + (w2[begin + i] - s2) * k);
+            w2[begin + i] = s2;
+        }
+
+        int64_t i = 0;
+        for (; i + width <= length; i += width)
+            for (int g = 0; g < groups; ++g)
+            {
+                V phases[4];
+                hn::LoadInterleaved4 (d, interleaved[g] + 4 * i, phases[0], phases[1], phases[2], phases[3]);
+                for (int q = 0; q < 4; ++q)
+                    hn::StoreU (phases[q], d, r.out[4 * g + q] + begin + i);
+            }
+        for (; i < length; ++i)
+            for (int p = 0; p < numPhasors; ++p)
+                r.out[p][begin + i] = interleaved[p / 4][4 * i + p % 4];
+    }
+    for (int g = 0; g < groups; ++g)
+        for (int q = 0; q < parts; ++q)
+            hn::StoreU (phase[g][q], d, r.phase + 4 * g + q * width);
+    r.smoothed[0] = s0;
+    r.smoothed[1] = s1;
+    r.smoothed[2] = s2;
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace ORV
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "patch/graph/Dispatch.h"
+#include "patch/graph/SignalOperators.h"
 
 namespace ORV
 {
+HWY_EXPORT (SubpatchRecursionLanes);
 
 namespace
 {
@@ -133,6 +355,65 @@ void OscillatorSubpatch::runRecursions (const double* f, double* a, double* odd,
     smoothedWeight = smoothed;
 }
 
+int64_t OscillatorSubpatch::preparedLength (int64_t n) const
+{
+    const int64_t prepared = buffersAllocated ? (int64_t) dummyBuffer.size() : 0;
+    return n < prepared ? n : (n > 0 ? prepared : 0);
+}
+
+void OscillatorSubpatch::runRecursionsTogether (OscillatorSubpatch* tenth, const double* tenthFrequency,
+                                                OscillatorSubpatch* eleventh, const double* eleventhFrequency,
+                                                OscillatorSubpatch* twelfth, const double* twelfthFrequency, int64_t n)
+{
+    OscillatorSubpatch* const subpatches[] = { tenth, eleventh, twelfth };
+    const double* const frequencies[] = { tenthFrequency, eleventhFrequency, twelfthFrequency };
+    for (int j = 0; j < 3; ++j)
+    {
+        const OscillatorSubpatch* sub = subpatches[j];
+        if (sub == nullptr || sub->config->number != 10 + j || frequencies[j] == nullptr || n <= 0
+            || sub->preparedLength (n) != n)
+            return;
+    }
+
+    // The same phasors, factors and buffers as each runRecursions takes: the
+    // fundamental (10's at the input frequency, its factor being 1, which is
+    // exact), then the odd and the even partial.
+    SubpatchRecursions r;
+    int p = 0;
+    for (int j = 0; j < 3; ++j)
+    {
+        OscillatorSubpatch& sub = *subpatches[j];
+        const double* const f = frequencies[j];
+        const bool hasFundamental = sub.config->number != 12;
+        const double factors[] = { sub.config->fundamentalFactor, sub.oddPartial, sub.evenPartial };
+        double* const blocks[] = { sub.signals[0].data(), sub.signals[1].data(), sub.signals[2].data() };
+        for (int k = hasFundamental ? 0 : 1, phasor = 0; k < 3; ++k, ++phasor, ++p)
+        {
+            r.factor[p] = factors[k];
+            r.scale[p] = sub.phasors[(size_t) phasor].phaseIncrementScale;
+            r.phase[p] = finiteOrZero (sub.phasors[(size_t) phasor].phase);
+            r.out[p] = blocks[k];
+        }
+        r.frequency[j] = f;
+        r.weight[j] = sub.signals[5].data();
+        sub.weight.perform (r.weight[j], n);
+        r.smoothed[j] = sub.smoothedWeight;
+    }
+
+    ORV_DISPATCH (SubpatchRecursionLanes) (r, weightSmoothing, n);
+
+    p = 0;
+    for (int j = 0; j < 3; ++j)
+    {
+        OscillatorSubpatch& sub = *subpatches[j];
+        for (int phasor = 0; phasor < sub.config->numPhasors; ++phasor, ++p)
+            sub.phasors[(size_t) phasor].phase = r.phase[p];
+        sub.smoothedWeight = r.smoothed[j];
+        sub.recursionsDoneFor = frequencies[j];
+        sub.recursionsDoneLength = n;
+    }
+}
+
 void OscillatorSubpatch::runPartialOscillators (int first, const double* p, double* odd, double* even, int64_t n)
 {
     oscillators[(size_t) first].performModulated (odd, p, odd, n);
@@ -208,9 +489,14 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
     blockSize = n;
     setCurrentTime (engineTime, engineTime);
 
+    // A mark of runRecursionsTogether counts for this call only.
+    const double* const doneFor = recursionsDoneFor;
+    const int64_t doneLength = recursionsDoneLength;
+    recursionsDoneFor = nullptr;
+    recursionsDoneLength = 0;
+
     // Never run past the prepared buffers; anything beyond them is silence.
-    const int64_t prepared = buffersAllocated ? (int64_t) dummyBuffer.size() : 0;
-    const int64_t m = n < prepared ? n : (n > 0 ? prepared : 0);
+    const int64_t m = preparedLength (n);
     if (m < n)
     {
         for (int64_t k = 0; k < numOut && outputs != nullptr; ++k)
@@ -243,17 +529,21 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
 
     const int number = config->number;
     const GraphTime t = timeRecord();
+    // The phases and weights of this block may be in the buffers already.
+    const bool recursionsDone = doneFor == f && doneLength == m;
 
     if (number == 12)
     {
         // partials only
-        runRecursions<Fundamental::none> (f, nullptr, b, c, s, m);
+        if (! recursionsDone)
+            runRecursions<Fundamental::none> (f, nullptr, b, c, s, m);
         runPartialOscillators (0, p, b, c, m);
         signalMix (c, b, s, out[0], m);
     }
     else if (number == 10)
     {
-        runRecursions<Fundamental::input> (f, a, b, c, s, m);
+        if (! recursionsDone)
+            runRecursions<Fundamental::input> (f, a, b, c, s, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
         oscillators[0].performModulated (a, y, y, m);
         runPartialOscillators (1, p, b, c, m);
@@ -263,7 +553,8 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
     }
     else
     {
-        runRecursions<Fundamental::scaled> (f, a, b, c, s, m);   // the fundamental at twice the input frequency
+        if (! recursionsDone)
+            runRecursions<Fundamental::scaled> (f, a, b, c, s, m);   // the fundamental at twice the input frequency
         runPartialOscillators (1, p, b, c, m);
         signalScale (p, config->fundamentalPhaseModulation, y, m);
         oscillators[0].performModulated (a, y, a, m);   // the fundamental oscillator
@@ -279,3 +570,4 @@ void OscillatorSubpatch::process (const double* const* inputs, int64_t numIn, do
 }
 
 } // namespace ORV
+#endif

@@ -68,6 +68,19 @@ public:
     void process (const double* const* inputs, int64_t numInputs, double* const* outputs, int64_t numOutputs,
                   int64_t n, double engineTime, GraphEvents* events);
 
+    // The phasors and morph weights of subpatchers 10, 11 and 12 (in that
+    // order) for their next blocks of n samples at these frequency blocks, in
+    // one loop: three short chains side by side instead of one after the
+    // other. Each subpatcher keeps a mark that its next `process` with the
+    // same frequency block and length consumes instead of running its own;
+    // any other call runs them itself, as alone. Call it only right before
+    // those three calls, with nothing in between that sends a morph list or
+    // writes the frequency blocks. Does nothing (every process then runs on
+    // its own) unless all three are there, in that order, prepared for n.
+    static void runRecursionsTogether (OscillatorSubpatch* tenth, const double* tenthFrequency,
+                                       OscillatorSubpatch* eleventh, const double* eleventhFrequency,
+                                       OscillatorSubpatch* twelfth, const double* twelfthFrequency, int64_t n);
+
     void setCurrentTime (double time, double engineTime);
 
     // [even partial number, odd partial number, weight of the odd one]; a
@@ -109,6 +122,8 @@ private:
     // numbers, and the morph weight, read and smoothed in s.
     template <Fundamental fundamental>
     void runRecursions (const double* f, double* a, double* odd, double* even, double* s, int64_t n);
+    // The samples the block's buffers hold of an n-sample block.
+    int64_t preparedLength (int64_t n) const;
     // The odd and the even partial's oscillators (from `first` on), each phase-modulated by p, in place.
     void runPartialOscillators (int first, const double* p, double* odd, double* even, int64_t n);
     GraphTime timeRecord() const;
@@ -117,6 +132,11 @@ private:
     std::vector<std::vector<double>> signals;
     std::vector<double> zeroBuffer;
     std::vector<double> dummyBuffer;
+
+    // Left by runRecursionsTogether: the frequency block and length whose
+    // phases and weights already are in the signal buffers.
+    const double* recursionsDoneFor = nullptr;
+    int64_t recursionsDoneLength = 0;
 };
 
 } // namespace ORV

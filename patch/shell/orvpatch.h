@@ -494,6 +494,8 @@ public:
     void processSubpatcher_10 (const double* a, const double* b, double* out1, double* out2, std::int64_t n);
     void processSubpatcher_11 (const double* a, const double* b, const double* c, double* out, std::int64_t n);
     void processSubpatcher_12 (const double* a, const double* b, double* out, std::int64_t n);
+    // The phasors and morph weights of subpatchers 10, 11 and 12 in one loop, at their frequency inputs.
+    void runOscillatorRecursions (const double* tenth, const double* eleventh, const double* twelfth, std::int64_t n);
     // A block store's writer: infinities and NaNs are stored as 0 so that they
     // cannot circle through a feedback path block after block.
     void storeFinite (SignalStore& store, const double* in, std::int64_t n);

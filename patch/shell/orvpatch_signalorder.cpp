@@ -93,6 +93,13 @@ void orvpatch::processSubpatcher_12 (const double* a, const double* b, double* o
         subpatcher_12->process (inputs, 2, outputs, 1, n);
 }
 
+void orvpatch::runOscillatorRecursions (const double* tenth, const double* eleventh, const double* twelfth, std::int64_t n)
+{
+    OscillatorSubpatch::runRecursionsTogether (subpatcher_10 != nullptr ? &subpatcher_10->core : nullptr, tenth,
+                                               subpatcher_11 != nullptr ? &subpatcher_11->core : nullptr, eleventh,
+                                               subpatcher_12 != nullptr ? &subpatcher_12->core : nullptr, twelfth, n);
+}
+
 void orvpatch::storeFinite (SignalStore& store, const double* in, std::int64_t n)
 {
     store.writeFiniteOnly (in, n);
@@ -491,7 +498,12 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 344 */ double* const sig344 = pool[0]; signalMix (sig342, sig343, sig168, sig344, n);
     /* 345 */ double* const sig345 = pool[6]; signalMultiply (sig344, sig250, sig345, n);
     /* 346 */ double* const sig346 = pool[0]; blockStore (4).read (sig346, n); // signalStore_06
-    /* 347 */ double* const sig347a = pool[7]; double* const sig347b = pool[11]; processSubpatcher_10 (sig205, sig346, sig347a, sig347b, n);
+    // 347's line also runs the phasors and morph weights of 364 and 377, in
+    // one loop with its own: they read only the frequency blocks sig164 and
+    // sig229 (written by 229, not again in this block) and the morph weights,
+    // which change between blocks only; the subpatchers keep them in their
+    // own buffers. Their table reads, mixes and scopes stay on their lines.
+    /* 347 */ double* const sig347a = pool[7]; double* const sig347b = pool[11]; runOscillatorRecursions (sig205, sig164, sig229, n); processSubpatcher_10 (sig205, sig346, sig347a, sig347b, n);
     /* 348 */ double* const sig348 = pool[0]; signalMix (sig347a, sig347b, sig168, sig348, n);
     /* 349 */ double* const sig349 = pool[11]; signalMultiply (sig348, sig058, sig349, n);
     /* 350 */ double* const sig350 = pool[14]; signalMultiply (sig349, sig123, sig350, n);

@@ -1,6 +1,8 @@
 // The three oscillator subpatchers: partial mixtures for given morph lists.
 #include "patch/graph/OscillatorSubpatch.h"
 
+#include "patch/graph/BlockMaths.h"
+
 #include "RecordingEvents.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -360,4 +363,241 @@ TEST (OscillatorSubpatch, OneLoopGivesTheBitsOfOneSampleAtATime)
                 EXPECT_TRUE (sameBits (rig.sub.phasors[(size_t) j].phase, reference.phasors[(size_t) j].phase)) << j;
             EXPECT_TRUE (sameBits (rig.sub.smoothedWeight, reference.smoothed));
         }
+}
+
+namespace
+{
+class SubpatchesTogetherEveryWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
+};
+
+// A morph list at a sample of the coming block of n samples.
+void morphAt (OscillatorSubpatch& sub, int64_t n, int64_t offset, const std::vector<double>& items)
+{
+    sub.blockSize = n;
+    sub.sampleOffset = offset;
+    sub.morphListIn (items.data(), items.size());
+}
+} // namespace
+
+// The three subpatchers' phasors and weights run in one loop, then each
+// subpatcher's block, against each subpatcher run on its own: the same
+// outputs, phases, weights and scope reports, bit for bit. Blocks of awkward
+// lengths (within a width, across the loop's 64-sample chunks), morph lists
+// that change the weight mid-block (to a NaN too), and frequencies that are
+// negative, signed zeros, NaN, infinite or so large that a phase stays huge
+// (the chunks that cannot take the lanes) until an infinity restarts it.
+// Every other block runs without the loop, at the same length, so a mark that
+// outlived its block would show.
+TEST_P (SubpatchesTogetherEveryWidth, OneLoopGivesTheBitsOfEachAlone)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // sample k of the render, subpatcher j: ordinary (some stretches
+    // negative), and in one stretch out of four now and then awkward: not a
+    // number, infinite or huge, a kind at a time
+    const double awkward[][2] = { { nan, -0.0 }, { inf, -inf }, { 1.0e300, -1.0e200 } };
+    auto frequency = [&] (int64_t k, int j) {
+        const int64_t s = k + 17 * j;
+        if (s % 400 >= 300 && s % 5 == 0)
+            return awkward[(size_t) (s / 400) % std::size (awkward)][(size_t) (s / 5) % 2];
+        return (k / 50) % 5 == 3 ? -310.0 * (double) (1 + j) : 57.3 * (double) (1 + (k + j) % 11) + 9000.0 * (double) j;
+    };
+
+    std::array<Rig, 3> alone { Rig (10), Rig (11), Rig (12) };
+    std::array<Rig, 3> together { Rig (10), Rig (11), Rig (12) };
+    const std::vector<std::vector<double>> morphs = {
+        { 4.0, 3.0, 0.5 }, { 0.5, 2.25, 1.0 }, { 7.0, 1.0, nan }, { 2.0, 5.0, 0.0 }, { -3.0, 1.5, inf },
+    };
+    // partial numbers that make a phase huge or step by infinity, for a while
+    const std::vector<std::vector<double>> awkwardMorphs[] = {
+        { { 2.0, 1.0e180, 0.25 }, { 3.0, 1.0, 0.5 } }, { { inf, 2.0, 0.75 }, { 1.0, 2.0, 0.75 } },
+    };
+
+    int64_t k = 0;
+    int blockNumber = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int64_t n : { 1, 1, 3, 3, 64, 64, 65, 65, 7, 7, 130, 130, 200, 200, 70, 70, 131, 131, 2, 2 })
+        {
+            // a new weight mid-block, for one of the three at a time
+            if (n > 2)
+            {
+                const int j = blockNumber % 3;
+                const auto& items = morphs[(size_t) blockNumber % morphs.size()];
+                morphAt (alone[(size_t) j].sub, n, n / 2, items);
+                morphAt (together[(size_t) j].sub, n, n / 2, items);
+            }
+            if (blockNumber == 25 || blockNumber == 29)
+                for (int j = 0; j < 2; ++j)
+                {
+                    const auto& items = awkwardMorphs[j][blockNumber == 25 ? 0 : 1];
+                    morphAt (alone[(size_t) j + 1].sub, n, 0, items);
+                    morphAt (together[(size_t) j + 1].sub, n, 0, items);
+                }
+            for (int j = 0; j < 3; ++j)
+                for (int64_t i = 0; i < n; ++i)
+                {
+                    for (auto* rigs : { &alone, &together })
+                    {
+                        Rig& rig = (*rigs)[(size_t) j];
+                        rig.f[(size_t) i] = frequency (k + i, j);
+                        rig.p[(size_t) i] = 0.013 * (double) ((k + i) % 37) - 0.2;
+                        rig.g[(size_t) i] = 0.1 * (double) ((k + i) % 11);
+                    }
+                }
+
+            const bool inOneLoop = blockNumber % 2 == 0;
+            if (inOneLoop)
+                OscillatorSubpatch::runRecursionsTogether (&together[0].sub, together[0].f.data(), &together[1].sub,
+                                                           together[1].f.data(), &together[2].sub,
+                                                           together[2].f.data(), n);
+            for (auto* rigs : { &alone, &together })
+                for (Rig& rig : *rigs)
+                {
+                    const double* ins[] = { rig.f.data(), rig.p.data(), rig.g.data() };
+                    double* outs[] = { rig.out1.data(), rig.out2.data() };
+                    rig.sub.process (ins, rig.sub.getNumInputChannels(), outs, rig.sub.getNumOutputChannels(), n,
+                                     0.0, &rig.events);
+                }
+
+            for (int j = 0; j < 3; ++j)
+            {
+                const Rig& a = alone[(size_t) j];
+                const Rig& b = together[(size_t) j];
+                const int number = a.sub.row().number;
+                for (int64_t i = 0; i < n; ++i)
+                {
+                    ASSERT_TRUE (sameBits (b.out1[(size_t) i], a.out1[(size_t) i]))
+                        << "subpatcher " << number << " block " << blockNumber << " (" << n << ") sample " << i
+                        << ": " << b.out1[(size_t) i] << " vs " << a.out1[(size_t) i];
+                    ASSERT_TRUE (sameBits (b.out2[(size_t) i], a.out2[(size_t) i]))
+                        << "subpatcher " << number << " block " << blockNumber << " sample " << i;
+                }
+                for (int q = 0; q < a.sub.row().numPhasors; ++q)
+                    ASSERT_TRUE (sameBits (b.sub.phasors[(size_t) q].phase, a.sub.phasors[(size_t) q].phase))
+                        << "subpatcher " << number << " block " << blockNumber << " phasor " << q << ": "
+                        << b.sub.phasors[(size_t) q].phase << " vs " << a.sub.phasors[(size_t) q].phase;
+                ASSERT_TRUE (sameBits (b.sub.smoothedWeight, a.sub.smoothedWeight))
+                    << "subpatcher " << number << " block " << blockNumber;
+                ASSERT_EQ (b.events.lists.size(), a.events.lists.size());
+                for (size_t e = 0; e < a.events.lists.size(); ++e)
+                {
+                    ASSERT_EQ (b.events.lists[e].objectId, a.events.lists[e].objectId);
+                    ASSERT_EQ (b.events.lists[e].items.size(), a.events.lists[e].items.size());
+                    for (size_t v = 0; v < a.events.lists[e].items.size(); ++v)
+                        ASSERT_TRUE (sameBits (b.events.lists[e].items[v], a.events.lists[e].items[v]));
+                }
+            }
+            k += n;
+            ++blockNumber;
+        }
+    // the awkward stretch came round
+    EXPECT_GT (k, 3 * 400);
+}
+
+// One frequency that is not a number, infinite or huge, at every place of
+// short blocks but the last (where only the phase left behind would see it,
+// and the next block makes that finite again), in each subpatcher: the loop
+// must see it wherever its scan of the block takes that sample.
+TEST_P (SubpatchesTogetherEveryWidth, OneAwkwardFrequencyAnywhereInAShortBlock)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    const double awkward[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -1.0e300 };
+    std::array<Rig, 3> alone { Rig (10), Rig (11), Rig (12) };
+    std::array<Rig, 3> together { Rig (10), Rig (11), Rig (12) };
+    for (auto* rigs : { &alone, &together })
+        for (Rig& rig : *rigs)
+        {
+            rig.morph ({ 3.0, 2.0, 0.5 });
+            for (size_t i = 0; i < rig.f.size(); ++i)
+                rig.f[i] = 300.0 + 7.0 * (double) i;
+        }
+
+    auto runBoth = [&] (int64_t n, bool inOneLoop) {
+        if (inOneLoop)
+            OscillatorSubpatch::runRecursionsTogether (&together[0].sub, together[0].f.data(), &together[1].sub,
+                                                       together[1].f.data(), &together[2].sub, together[2].f.data(), n);
+        for (auto* rigs : { &alone, &together })
+            for (Rig& rig : *rigs)
+            {
+                const double* ins[] = { rig.f.data(), rig.p.data(), rig.g.data() };
+                double* outs[] = { rig.out1.data(), rig.out2.data() };
+                rig.sub.process (ins, rig.sub.getNumInputChannels(), outs, rig.sub.getNumOutputChannels(), n, 0.0,
+                                 &rig.events);
+            }
+    };
+
+    for (double value : awkward)
+        for (int64_t n = 2; n <= 17; ++n)
+            for (int64_t at = 0; at + 1 < n; ++at)
+                for (int j = 0; j < 3; ++j)
+                {
+                    runBoth (5, false);   // phases away from 0
+                    const double ordinary = alone[(size_t) j].f[(size_t) at];
+                    alone[(size_t) j].f[(size_t) at] = together[(size_t) j].f[(size_t) at] = value;
+                    runBoth (n, true);
+                    alone[(size_t) j].f[(size_t) at] = together[(size_t) j].f[(size_t) at] = ordinary;
+                    for (int b = 0; b < 3; ++b)
+                    {
+                        const Rig& x = alone[(size_t) b];
+                        const Rig& y = together[(size_t) b];
+                        for (int64_t i = 0; i < n; ++i)
+                            ASSERT_TRUE (sameBits (y.out1[(size_t) i], x.out1[(size_t) i]) && sameBits (y.out2[(size_t) i], x.out2[(size_t) i]))
+                                << value << " at " << at << " of " << n << " in subpatcher " << x.sub.row().number
+                                << ": subpatcher " << x.sub.row().number << " sample " << i;
+                        for (int q = 0; q < x.sub.row().numPhasors; ++q)
+                            ASSERT_TRUE (sameBits (y.sub.phasors[(size_t) q].phase, x.sub.phasors[(size_t) q].phase));
+                    }
+                }
+}
+
+INSTANTIATE_TEST_SUITE_P (OscillatorSubpatch, SubpatchesTogetherEveryWidth,
+                          ::testing::Range (0, ORV::numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (ORV::blockMathsTargetName (info.param));
+                          });
+
+// The loop declines anything but subpatchers 10, 11 and 12 in that order,
+// prepared for the block: each then runs its own recursions, as alone.
+TEST (OscillatorSubpatch, TheOneLoopLeavesSubpatchersItCannotTakeAlone)
+{
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        std::array<Rig, 3> alone { Rig (10), Rig (11), Rig (12) };
+        std::array<Rig, 3> tried { Rig (10), Rig (11), Rig (12) };
+        for (auto* rigs : { &alone, &tried })
+            for (Rig& rig : *rigs)
+                rig.morph ({ 3.0, 2.0, 1.0 });
+        const int64_t n = variant == 2 ? block + 1 : 64;   // beyond the prepared size
+        OscillatorSubpatch* subs[] = { &tried[0].sub, &tried[1].sub, &tried[2].sub };
+        if (variant == 0)
+            std::swap (subs[0], subs[1]);
+        if (variant == 1)
+            subs[2] = nullptr;
+        OscillatorSubpatch::runRecursionsTogether (subs[0], tried[0].f.data(), subs[1], tried[1].f.data(), subs[2],
+                                                   tried[2].f.data(), n);
+        for (int j = 0; j < 3; ++j)
+        {
+            EXPECT_EQ (tried[(size_t) j].sub.smoothedWeight, 0.0) << variant;
+            EXPECT_EQ (tried[(size_t) j].sub.phasors[0].phase, 0.0) << variant;
+            const int64_t m = n < block ? n : block;
+            for (auto* rigs : { &alone, &tried })
+            {
+                Rig& rig = (*rigs)[(size_t) j];
+                const double* ins[] = { rig.f.data(), rig.p.data(), rig.g.data() };
+                double* outs[] = { rig.out1.data(), rig.out2.data() };
+                rig.sub.process (ins, rig.sub.getNumInputChannels(), outs, rig.sub.getNumOutputChannels(), m, 0.0,
+                                 &rig.events);
+            }
+            for (int64_t i = 0; i < m; ++i)
+                ASSERT_TRUE (sameBits (tried[(size_t) j].out1[(size_t) i], alone[(size_t) j].out1[(size_t) i]))
+                    << variant << " " << j << " " << i;
+            EXPECT_TRUE (sameBits (tried[(size_t) j].sub.smoothedWeight, alone[(size_t) j].sub.smoothedWeight));
+        }
+    }
 }
