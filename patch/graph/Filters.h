@@ -1,5 +1,5 @@
 #pragma once
-// One-pole low-passes (cutoff as a signal or fixed) and the two-pole resonator.
+// One-pole low-passes (cutoff as a signal or fixed).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -83,17 +83,6 @@ public:
     double cutoff = 0.0;
 };
 
-class Resonator
-{
-public:
-    void prepare();
-    void perform (const double* x, const double* frequency, const double* q, double* out, int64_t n, double sampleRate);
-
-    double r = 0.0, b1 = 0.0, b2 = 0.0, gain = 0.0;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    double lastFrequency = 0.0, lastQ = 0.0;
-};
-
 inline constexpr int numOnePoleLowpasses = 23;
 
 // Step of the block's signal order at which each one-pole with a cutoff signal runs.
@@ -138,8 +127,5 @@ inline constexpr FixedOnePoleRow fixedOnePoleTable[numFixedOnePoleLowpasses] = {
     { "fixedOnePoleLowpass_09", 250.0, 453 },
     { "fixedOnePoleLowpass_10", 200.0, 454 },
 };
-
-inline constexpr int numResonators = 2;
-inline constexpr int resonatorSteps[numResonators] = { 294, 310 };
 
 } // namespace ORV

@@ -14,6 +14,12 @@ public:
     // The gain carries over, so the fade-in after construction is not restarted.
     void prepare (double sampleRate);
     void perform (const double* in, double* out, int64_t n);
+    // first.perform (in1, ...) then second.perform (in2, ...), in one loop:
+    // each limiter's gain waits on its own previous sample's while the other's
+    // is computed. Where an output overlaps the other limiter's blocks, or
+    // either limiter is bypassed or blocks DC, they run one after the other.
+    static void performPair (Limiter& first, const double* in1, double* out1, Limiter& second, const double* in2,
+                             double* out2, int64_t n);
 
     double bypass = 0.0;
     double dcBlock = 0.0;
@@ -27,6 +33,10 @@ public:
     double previousGain = 0.0;
     double dcX1 = 0.0;
     double dcY1 = 0.0;
+
+private:
+    struct Run;
+    struct Prepared;
 };
 
 // `output` is the output the chain finally reaches through the block's signal

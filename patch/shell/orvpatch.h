@@ -30,6 +30,7 @@
 #include "patch/graph/MessageToSignalBuffer.h"
 #include "patch/graph/Monitors.h"
 #include "patch/graph/OscillatorSubpatch.h"
+#include "patch/graph/Resonator.h"
 #include "patch/graph/SignalOperators.h"
 #include "patch/graph/SineOscillator.h"
 #include "patch/graph/SlideAndPhasor.h"

@@ -437,7 +437,9 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 291 */ double* const sig291 = pool[72]; signalMultiply (sig290, sig012, sig291, n);
     /* 292 */ double* const sig292 = pool[5]; signalMix (sig286, sig291, sig192, sig292, n);
     /* 293 */ double* const sig293 = pool[64]; signalZeroNonFinite (sig292, sig293, n);
-    /* 294 */ double* const sig294 = pool[5]; resonator (1).perform (sig293, sig131, sig195, sig294, n, sr);
+    // 294 and 310 filter sig293 in one loop, by 294's line: 310 reads nothing
+    // that 295 to 309 write, and its output keeps a block of its own to 311.
+    /* 294 */ double* const sig294 = pool[5]; Resonator::performPair (resonator (1), sig293, sig131, sig195, sig294, resonator (2), sig293, sig011, sig022, pool[110], n, sr);
     /* 295 */ double* const sig295 = pool[3]; signalZeroNonFinite (sig294, sig295, n);
     /* 296 */ double* const sig296 = pool[5]; signalMultiply (sig295, sig132, sig296, n);
     /* 297 */ double* const sig297 = pool[3]; signalOperator_30 (sig296, sig297, n);
@@ -453,7 +455,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 307 */ double* const sig307 = pool[5]; signalScale (sig306, bendGainA, sig307, n);
     /* 308 */ double* const sig308 = pool[4]; onePoleLowpass (2).performAfter (onePoleLowpass (1), sig307, sig231, sig308, n, sr);
     /* 309 */ double* const sig309 = pool[5]; signalOperator_02 (sig308, sr, sig309, n);
-    /* 310 */ double* const sig310 = pool[4]; resonator (2).perform (sig293, sig011, sig022, sig310, n, sr);
+    /* 310 */ double* const sig310 = pool[110];
     /* 311 */ double* const sig311 = pool[6]; signalMultiply (sig310, sig133, sig311, n);
     /* 312 */ double* const sig312 = pool[4]; signalAdd (sig061, sig311, sig312, n);
     /* 313 */ double* const sig313 = pool[12]; signalOperator_31 (sig312, sig313, n);
@@ -571,19 +573,22 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 407 */ double* const sig407 = pool[5]; signalOperator_05 (sig406, sig407, n);
     /* 408 */ double* const sig408 = pool[11]; signalMultiply (sig407, sig138, sig408, n);
     /* 409 */ double* const sig409 = pool[5]; onePoleLowpass (17).perform (sig408, sig196, sig409, n, sr);
-    /* 410 */ double* const sig410 = pool[11]; limiter (1).perform (sig409, sig410, n);
+    // 417 to 421 run before 410, as none of them reads what 410 to 416 write
+    // nor the other way round (421 stays after 409, whose coefficients it
+    // takes), so that the limiters 410 and 422 run in one loop, by 410's line.
+    /* 417 */ double* const sig417 = pool[112]; signalMix (sig404, sig391, sig199, sig417, n);
+    /* 418 */ double* const sig418 = pool[4]; signalMultiply (sig417, sig136, sig418, n);
+    /* 419 */ double* const sig419 = pool[112]; signalOperator_05 (sig418, sig419, n);
+    /* 420 */ double* const sig420 = pool[4]; signalMultiply (sig419, sig138, sig420, n);
+    /* 421 */ double* const sig421 = pool[112]; onePoleLowpass (18).performAfter (onePoleLowpass (17), sig420, sig196, sig421, n, sr);
+    /* 410 */ double* const sig410 = pool[11]; Limiter::performPair (limiter (1), sig409, sig410, limiter (2), sig421, pool[113], n);
+    /* 422 */ double* const sig422 = pool[113];
     /* 411 */ double* const sig411 = pool[5]; signalAdd (sig396, sig395, sig411, n);
     /* 412 */ double* const sig412 = pool[3]; signalMix (sig411, sig410, sig242, sig412, n);
     /* 413 */ double* const sig413 = pool[5]; signalMultiply (sig412, sig078, sig413, n);
     /* 414 */ double* const sig414 = pool[3]; signalOperator_36 (sig413, sig414, n);
     /* 415 */ double* const sig415 = pool[5]; signalOperator_05 (sig414, sig415, n);
     /* 416 */ double* const sig416 = pool[3]; signalMultiply (sig415, sig080, sig416, n);
-    /* 417 */ double* const sig417 = pool[5]; signalMix (sig404, sig391, sig199, sig417, n);
-    /* 418 */ double* const sig418 = pool[4]; signalMultiply (sig417, sig136, sig418, n);
-    /* 419 */ double* const sig419 = pool[5]; signalOperator_05 (sig418, sig419, n);
-    /* 420 */ double* const sig420 = pool[4]; signalMultiply (sig419, sig138, sig420, n);
-    /* 421 */ double* const sig421 = pool[5]; onePoleLowpass (18).performAfter (onePoleLowpass (17), sig420, sig196, sig421, n, sr);
-    /* 422 */ double* const sig422 = pool[8]; limiter (2).perform (sig421, sig422, n);
     /* 423 */ double* const sig423 = pool[5]; signalAdd (sig384, sig422, sig423, n);
     /* 424 */ double* const sig424 = pool[1]; signalMix (sig383, sig423, sig242, sig424, n);
     /* 425 */ double* const sig425 = pool[5]; signalMultiply (sig424, sig078, sig425, n);

@@ -1,6 +1,7 @@
 // One-pole low-passes and resonators.
 #include "patch/graph/BlockMaths.h"
 #include "patch/graph/Filters.h"
+#include "patch/graph/Resonator.h"
 
 #include "RecordingEvents.h"
 

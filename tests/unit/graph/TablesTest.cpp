@@ -2,6 +2,7 @@
 #include "patch/graph/CurveRamp.h"
 #include "patch/graph/DelayLine.h"
 #include "patch/graph/Filters.h"
+#include "patch/graph/Resonator.h"
 #include "patch/graph/LinearRamp.h"
 #include "patch/graph/Limiter.h"
 #include "patch/graph/MessageToSignalBuffer.h"

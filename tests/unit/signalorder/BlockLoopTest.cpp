@@ -5,6 +5,7 @@
 // signed zeros, runs of equal samples and resets.
 #include "patch/graph/BlockMaths.h"
 #include "patch/graph/Filters.h"
+#include "patch/graph/Resonator.h"
 #include "patch/graph/Limiter.h"
 #include "patch/graph/Monitors.h"
 #include "patch/graph/SignalOperators.h"
