@@ -7,6 +7,7 @@
 
 #include "patch/graph/GraphTypes.h"
 #include "patch/graph/HeldInputs.h"
+#include "patch/graph/OnePoleLanes.h"
 
 namespace ORV
 {
@@ -73,6 +74,17 @@ void OnePoleLowpass::recordCoefficients (int64_t maxBlockSize)
 // same loop, so that each one's recursion waits on its own previous sample
 // while the other's is computed. It works on copies of the two, whose address
 // nothing else sees: the state stays in registers.
+//
+// Where the cutoff moves, the coefficients of a stretch of samples are
+// computed first, side by side in SIMD lanes, and the serial loop only runs
+// the recursion on them. Sample by sample the filter keeps its coefficients
+// until a cutoff differs from the one they were computed for, and then
+// computes that sample's. Up to the first such sample of the block (the first
+// when an update is due) the held ones are used; from there on, every sample's
+// cutoff equals (as the filter compares) the one of the last change, and a
+// coefficient is a function of the cutoff's value at the block's rate, +0 and
+// -0 giving the same exponential: each sample's own coefficient is the one
+// the filter holds there, bit for bit.
 struct OnePoleLowpass::Run
 {
     const double* x;
@@ -84,9 +96,20 @@ struct OnePoleLowpass::Run
     double y, ca, cb, last;
     bool update;
     bool changed = false;
-    // A stretch of samples whose exponentials a changing filter computes side
+    // The first sample whose cutoff changes the coefficients (n for none).
+    int64_t firstChange = 0;
+    // For a filter on the C library's exp, which calls it only for the samples
+    // that change the coefficients: the exponential of the last change, and
+    // the cutoff of the sample before as it was read (the output may be the
+    // cutoff block, written over by then).
+    double exponential = 0.0, previousCutoff = 0.0;
+    // A stretch of samples whose coefficients a changing filter computes side
     // by side before it runs them.
     static constexpr int64_t stretch = 64;
+    // A filter on the C library's exp computes shorter stretches: its calls
+    // then overlap the recursion of the stretch before.
+    static constexpr int64_t libraryStretch = 16;
+    int64_t stretchLength() const { return vectorised ? stretch : libraryStretch; }
 
     // The record is complete when every sample's coefficient is the one its
     // cutoff gives at this rate: the held coefficients are of this rate, or
@@ -106,69 +129,103 @@ struct OnePoleLowpass::Run
     // True when no sample of the block changes the coefficients: none is due
     // and every cutoff equals the held one (a NaN never does). The block then
     // runs on the held coefficients without looking at its cutoffs again.
-    bool holdsCoefficients (int64_t n) const
+    // Otherwise the cutoff the filter holds at the end of the block is taken
+    // now, before any output (which may be the cutoff block) is written: the
+    // one of the last sample that differs from the sample before it.
+    bool holdsCoefficients (int64_t n)
     {
-        if (update || ! allEqualTo (cutoff, n, last))
-            return false;
-        if (record != nullptr)
-            std::fill (record, record + n, ca);
-        return true;
-    }
-
-    // The exponents of samples start .. start + m - 1 (m at most a stretch),
-    // and their exponentials for a filter that takes them vectorised (a filter
-    // on the C library's exp computes those it needs one at a time).
-    void fillStretch (double* exps, int64_t start, int64_t m) const
-    {
-        for (int64_t j = 0; j < m; ++j)
-            exps[j] = exponentOf (cutoff[start + j], sampleRate);
-        if (vectorised)
-            blockExp (exps, exps, m);
-    }
-
-    [[gnu::always_inline]] void heldSample (int64_t i)
-    {
-        // A memory that is not finite restarts from silence instead of staying so.
-        y = finiteOrZero (ca * x[i] + cb * y);
-        out[i] = y;
-    }
-
-    // Sample i, whose exponent (or exponential, vectorised) fillStretch() left
-    // in `e`.
-    [[gnu::always_inline]] void sample (int64_t i, double e)
-    {
-        const double f = cutoff[i];
-        if (f != last || update)
+        firstChange = update ? 0 : onePoleFirstChange (cutoff, last, n);
+        if (firstChange == n)
         {
-            ca = coefficientOf (vectorised ? e : std::exp (e));
-            cb = 1.0 - ca;
-            last = f;
-            update = false;
-            changed = true;
+            if (record != nullptr)
+                std::fill (record, record + n, ca);
+            return true;
         }
-        if (record != nullptr)
-            record[i] = ca;
+        int64_t lastChange = n - 1;
+        while (lastChange > firstChange && cutoff[lastChange] == cutoff[lastChange - 1])
+            --lastChange;
+        last = cutoff[lastChange];
+        changed = true;
+        update = false;
+        return false;
+    }
+
+    // The coefficients of samples start .. start + m - 1 (m at most a
+    // stretch) into a and b: the held ones before the first change, then each
+    // sample's own (see above), the exponentials in lanes or, for a filter on
+    // the C library's exp, one call for each sample that changes them. Leaves
+    // the last sample's as the held ones.
+    void coefficients (int64_t start, int64_t m, double* a, double* b)
+    {
+        const int64_t from = std::clamp (firstChange - start, (int64_t) 0, m);
+        std::fill (a, a + from, ca);
+        std::fill (b, b + from, cb);
+        if (from < m)
+        {
+            // The exponents and exponentials go through b.
+            double* const e = b + from;
+            const int64_t count = m - from;
+            onePoleExponents (cutoff + start + from, sampleRate, e, count);
+            if (vectorised)
+                blockExp (e, e, count);
+            else
+                for (int64_t j = 0; j < count; ++j)
+                {
+                    const int64_t i = start + from + j;
+                    const double f = cutoff[i];
+                    if (i == firstChange || ! (f == previousCutoff))
+                        exponential = std::exp (e[j]);
+                    e[j] = exponential;
+                    previousCutoff = f;
+                }
+            onePoleCoefficients (e, a + from, e, count);
+        }
+        ca = a[m - 1];
+        cb = b[m - 1];
+    }
+
+    // The same for a filter that follows a leader over the same cutoff block
+    // (see performAfter()): from its first change on, each sample's
+    // coefficient is the leader's of that sample (leaderA, the stretch's).
+    void coefficientsAfter (int64_t start, int64_t m, const double* leaderA, double* a, double* b)
+    {
+        const int64_t from = std::clamp (firstChange - start, (int64_t) 0, m);
+        std::fill (a, a + from, ca);
+        std::fill (b, b + from, cb);
+        for (int64_t j = from; j < m; ++j)
+        {
+            a[j] = leaderA[j];
+            b[j] = 1.0 - leaderA[j];
+        }
+        ca = a[m - 1];
+        cb = b[m - 1];
+    }
+
+    [[gnu::always_inline]] void sample (int64_t i, double a, double b)
+    {
         // A memory that is not finite restarts from silence instead of staying so.
-        y = finiteOrZero (ca * x[i] + cb * y);
+        y = finiteOrZero (a * x[i] + b * y);
         out[i] = y;
     }
 
-    // A block whose cutoff changes, as sample() runs it, on a filter of its
-    // own: the exponents of a stretch of samples computed first in SIMD lanes
-    // (those that are not needed too), cheaper than one division at a time in
-    // the loop.
+    [[gnu::always_inline]] void heldSample (int64_t i) { sample (i, ca, cb); }
+
+    // A block whose cutoff changes, on a filter of its own. Its coefficients
+    // go to the record where it keeps one.
     void changing (int64_t n)
     {
-        double exps[stretch];
+        double as[stretch], bs[stretch];
         // Locals again: this loop runs on a copy, whose address the stretch's
-        // exponentials (in lanes) never see.
+        // lanes never see.
         Run run = *this;
-        for (int64_t start = 0; start < n; start += stretch)
+        const int64_t length = stretchLength();
+        for (int64_t start = 0; start < n; start += length)
         {
-            const int64_t m = std::min (stretch, n - start);
-            run.fillStretch (exps, start, m);
-            for (int64_t i = 0; i < m; ++i)
-                run.sample (start + i, exps[i]);
+            const int64_t m = std::min (length, n - start);
+            double* const a = record != nullptr ? record + start : as;
+            run.coefficients (start, m, a, bs);
+            for (int64_t j = 0; j < m; ++j)
+                run.sample (start + j, a[j], bs[j]);
         }
         *this = run;
     }
@@ -201,29 +258,37 @@ void OnePoleLowpass::perform (const double* x, const double* cutoff, double* out
     run.finish (*this);
 }
 
-template <bool firstHolds, bool secondHolds>
+// Where the second follows the first, it takes the first's coefficients of
+// each stretch (the first's record, which a follower's leader keeps).
+template <bool firstHolds, bool secondHolds, bool secondFollows>
 void OnePoleLowpass::runPair (Run& firstRun, Run& secondRun, int64_t n)
 {
-    double exps1[Run::stretch], exps2[Run::stretch];
+    double as1[Run::stretch], bs1[Run::stretch], as2[Run::stretch], bs2[Run::stretch];
     Run first = firstRun, second = secondRun;
-    for (int64_t start = 0; start < n; start += Run::stretch)
+    const int64_t length = std::min (firstHolds ? Run::stretch : first.stretchLength(),
+                                     secondHolds || secondFollows ? Run::stretch : second.stretchLength());
+    for (int64_t start = 0; start < n; start += length)
     {
-        const int64_t m = std::min (Run::stretch, n - start);
+        const int64_t m = std::min (length, n - start);
+        double* const a1 = first.record != nullptr ? first.record + start : as1;
+        double* const a2 = second.record != nullptr ? second.record + start : as2;
         if constexpr (! firstHolds)
-            first.fillStretch (exps1, start, m);
-        if constexpr (! secondHolds)
-            second.fillStretch (exps2, start, m);
+            first.coefficients (start, m, a1, bs1);
+        if constexpr (! secondHolds && secondFollows)
+            second.coefficientsAfter (start, m, a1, a2, bs2);
+        else if constexpr (! secondHolds)
+            second.coefficients (start, m, a2, bs2);
         for (int64_t j = 0; j < m; ++j)
         {
             const int64_t i = start + j;
             if constexpr (firstHolds)
                 first.heldSample (i);
             else
-                first.sample (i, exps1[j]);
+                first.sample (i, a1[j], bs1[j]);
             if constexpr (secondHolds)
                 second.heldSample (i);
             else
-                second.sample (i, exps2[j]);
+                second.sample (i, a2[j], bs2[j]);
         }
     }
     firstRun = first;
@@ -244,18 +309,19 @@ bool blocksAllowOneLoop (const double* x1, const double* out1, const double* x2,
 }
 } // namespace
 
+template <bool secondFollows>
 void OnePoleLowpass::runTogether (OnePoleLowpass& firstFilter, Run& first, OnePoleLowpass& secondFilter, Run& second,
                                   int64_t n)
 {
     const bool firstHolds = first.holdsCoefficients (n), secondHolds = second.holdsCoefficients (n);
     if (firstHolds && secondHolds)
-        runPair<true, true> (first, second, n);
+        runPair<true, true, secondFollows> (first, second, n);
     else if (firstHolds)
-        runPair<true, false> (first, second, n);
+        runPair<true, false, secondFollows> (first, second, n);
     else if (secondHolds)
-        runPair<false, true> (first, second, n);
+        runPair<false, true, secondFollows> (first, second, n);
     else
-        runPair<false, false> (first, second, n);
+        runPair<false, false, secondFollows> (first, second, n);
     first.finish (firstFilter);
     second.finish (secondFilter);
 }
@@ -285,7 +351,31 @@ void OnePoleLowpass::performPair (OnePoleLowpass& first, const double* x1, const
     }
     Run a (first, x1, cutoff1, out1, n, sampleRate);
     Run b (second, x2, cutoff2, out2, n, sampleRate);
-    runTogether (first, a, second, b, n);
+    runTogether<false> (first, a, second, b, n);
+}
+
+void OnePoleLowpass::performWithFollower (OnePoleLowpass& leader, const double* x1, const double* cutoff,
+                                          double* out1, OnePoleLowpass& follower, const double* x2, double* out2,
+                                          int64_t n, double sampleRate)
+{
+    if (n <= 0)
+        return;
+    // The record Run (leader, ...) starts is complete (see Run).
+    const bool recordComplete = (int64_t) leader.coefficientRecord.size() >= n
+                                && (leader.needsUpdate || leader.coefficientRate == sampleRate
+                                    || ! (cutoff[0] == leader.lastCutoff));
+    if (&leader == &follower || ! recordComplete || ! canRunTogether (x1, cutoff, out1, x2, cutoff, out2, n))
+    {
+        leader.perform (x1, cutoff, out1, n, sampleRate);
+        follower.performAfter (leader, x2, cutoff, out2, n, sampleRate);
+        return;
+    }
+    Run a (leader, x1, cutoff, out1, n, sampleRate);
+    Run b (follower, x2, cutoff, out2, n, sampleRate);
+    // A follower records nothing of its own.
+    b.record = nullptr;
+    runTogether<true> (leader, a, follower, b, n);
+    follower.recordComplete = false;
 }
 
 // The coefficient is a function of the cutoff and the rate alone, and a cutoff
@@ -303,31 +393,36 @@ void OnePoleLowpass::performAfter (const OnePoleLowpass& leader, const double* x
     }
     if (n <= 0)
         return;
+    // Up to this filter's first change its held coefficients; from there on,
+    // as for a filter on its own (see Run), each sample's own, the leader's.
     const double* const coefficients = leader.coefficientRecord.data();
-    double y = y1;
-    double ca = a, cb = oneMinusA, last = lastCutoff;
-    bool update = needsUpdate;
-    bool updated = false;
-    for (int64_t i = 0; i < n; ++i)
+    const int64_t firstChange = needsUpdate ? 0 : onePoleFirstChange (cutoff, lastCutoff, n);
+    if (firstChange < n)
     {
-        const double f = cutoff[i];
-        if (f != last || update)
-        {
-            ca = coefficients[i];
-            cb = 1.0 - ca;
-            last = f;
-            update = false;
-            updated = true;
-        }
+        // Taken before the output (which may be the cutoff block) is written.
+        int64_t lastChange = n - 1;
+        while (lastChange > firstChange && cutoff[lastChange] == cutoff[lastChange - 1])
+            --lastChange;
+        lastCutoff = cutoff[lastChange];
+    }
+    double y = y1;
+    const double heldA = a, heldB = oneMinusA;
+    for (int64_t i = 0; i < firstChange; ++i)
+    {
         // A memory that is not finite restarts from silence instead of staying so.
-        y = finiteOrZero (ca * x[i] + cb * y);
+        y = finiteOrZero (heldA * x[i] + heldB * y);
         out[i] = y;
     }
-    if (updated)
+    for (int64_t i = firstChange; i < n; ++i)
     {
-        a = ca;
-        oneMinusA = cb;
-        lastCutoff = last;
+        const double ca = coefficients[i];
+        y = finiteOrZero (ca * x[i] + (1.0 - ca) * y);
+        out[i] = y;
+    }
+    if (firstChange < n)
+    {
+        a = coefficients[n - 1];
+        oneMinusA = 1.0 - a;
         coefficientRate = sampleRate;
     }
     y1 = y;

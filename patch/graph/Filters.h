@@ -34,6 +34,15 @@ public:
     // coefficient of that sample. Without a usable record it computes them.
     void performAfter (const OnePoleLowpass& leader, const double* x, const double* cutoff, double* out, int64_t n,
                        double sampleRate);
+    // leader.perform (x1, cutoff, out1, ...) then follower.performAfter
+    // (leader, x2, cutoff, out2, ...), in one loop: the follower's recursion
+    // runs beside the leader's, on the coefficients the leader computes for
+    // each sample. x2 may be the block out1. Where the blocks overlap in any
+    // other way, where both are one filter, or where the leader keeps no
+    // complete record of the block, they run one after the other instead.
+    static void performWithFollower (OnePoleLowpass& leader, const double* x1, const double* cutoff, double* out1,
+                                     OnePoleLowpass& follower, const double* x2, double* out2, int64_t n,
+                                     double sampleRate);
 
     // Where the cutoff moves, the coefficients' exponentials are computed a
     // stretch at a time in SIMD lanes (blockExp), or one at a time by the C
@@ -48,8 +57,9 @@ public:
 
 protected:
     struct Run;
-    template <bool firstHolds, bool secondHolds>
+    template <bool firstHolds, bool secondHolds, bool secondFollows>
     static void runPair (Run& first, Run& second, int64_t n);
+    template <bool secondFollows>
     static void runTogether (OnePoleLowpass& firstFilter, Run& first, OnePoleLowpass& secondFilter, Run& second,
                              int64_t n);
     void updateCoefficients (double f, double sampleRate);

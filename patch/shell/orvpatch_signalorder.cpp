@@ -446,14 +446,19 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 298 */ double* const sig298 = pool[4]; signalAdd (sig068, sig297, sig298, n);
     /* 299 */ double* const sig299 = pool[3]; signalOperator_31 (sig298, sig299, n);
     /* 300 */ double* const sig300 = pool[4]; signalOperator_32 (sig059, sig066, sig299, sig300, n);
-    /* 301 */ double* const sig301 = pool[3]; onePoleLowpass (1).perform (sig300, sig231, sig301, n, sr);
+    // 304 to 307 run before 301 to 303, none of which they read or which
+    // reads them (nor does 308), so that the follower 308 filters beside its
+    // leader 301, by 301's line; none of them reports an event or touches a
+    // block store. 304 to 309 write over their inputs' buffer in place (sig296
+    // and each one's input are read last there), which 301 to 303 leave alone.
+    /* 304 */ double* const sig304 = pool[5]; signalAdd (sig091, sig296, sig304, n);
+    /* 305 */ double* const sig305 = pool[5]; signalOperator_31 (sig304, sig305, n);
+    /* 306 */ double* const sig306 = pool[5]; signalOperator_32 (sig038, sig049, sig305, sig306, n);
+    /* 307 */ double* const sig307 = pool[5]; signalScale (sig306, bendGainA, sig307, n);
+    /* 301 */ double* const sig301 = pool[3]; OnePoleLowpass::performWithFollower (onePoleLowpass (1), sig300, sig231, sig301, onePoleLowpass (2), sig307, pool[5], n, sr);
     /* 302 */ double* const sig302 = pool[4]; signalOperator_02 (sig301, sr, sig302, n);
     /* 303 */ double* const sig303 = pool[3]; signalMultiply (sig302, sig055, sig303, n);
-    /* 304 */ double* const sig304 = pool[4]; signalAdd (sig091, sig296, sig304, n);
-    /* 305 */ double* const sig305 = pool[5]; signalOperator_31 (sig304, sig305, n);
-    /* 306 */ double* const sig306 = pool[4]; signalOperator_32 (sig038, sig049, sig305, sig306, n);
-    /* 307 */ double* const sig307 = pool[5]; signalScale (sig306, bendGainA, sig307, n);
-    /* 308 */ double* const sig308 = pool[4]; onePoleLowpass (2).performAfter (onePoleLowpass (1), sig307, sig231, sig308, n, sr);
+    /* 308 */ double* const sig308 = pool[5];
     /* 309 */ double* const sig309 = pool[5]; signalOperator_02 (sig308, sr, sig309, n);
     /* 310 */ double* const sig310 = pool[110];
     /* 311 */ double* const sig311 = pool[6]; signalMultiply (sig310, sig133, sig311, n);
@@ -461,13 +466,18 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 313 */ double* const sig313 = pool[12]; signalOperator_31 (sig312, sig313, n);
     /* 314 */ double* const sig314 = pool[4]; signalOperator_32 (sig038, sig049, sig313, sig314, n);
     /* 315 */ double* const sig315 = pool[12]; signalScale (sig314, bendGainB, sig315, n);
-    /* 316 */ double* const sig316 = pool[4]; onePoleLowpass (3).perform (sig315, sig227, sig316, n, sr);
+    // 319 to 321 run before 316 to 318, none of which they read or which
+    // reads them (nor does 322), so that the follower 322 filters beside its
+    // leader 316, by 316's line; none of them reports an event or touches a
+    // block store. 319 to 322 write over sig311's buffer in place (319 reads
+    // it last), which 316 to 318 leave alone.
+    /* 319 */ double* const sig319 = pool[6]; signalAdd (sig103, sig311, sig319, n);
+    /* 320 */ double* const sig320 = pool[6]; signalOperator_31 (sig319, sig320, n);
+    /* 321 */ double* const sig321 = pool[6]; signalOperator_32 (sig059, sig066, sig320, sig321, n);
+    /* 316 */ double* const sig316 = pool[4]; OnePoleLowpass::performWithFollower (onePoleLowpass (3), sig315, sig227, sig316, onePoleLowpass (4), sig321, pool[6], n, sr);
     /* 317 */ double* const sig317 = pool[12]; signalOperator_02 (sig316, sr, sig317, n);
     /* 318 */ double* const sig318 = pool[4]; signalMultiply (sig317, sig034, sig318, n);
-    /* 319 */ double* const sig319 = pool[12]; signalAdd (sig103, sig311, sig319, n);
-    /* 320 */ double* const sig320 = pool[6]; signalOperator_31 (sig319, sig320, n);
-    /* 321 */ double* const sig321 = pool[12]; signalOperator_32 (sig059, sig066, sig320, sig321, n);
-    /* 322 */ double* const sig322 = pool[6]; onePoleLowpass (4).performAfter (onePoleLowpass (3), sig321, sig227, sig322, n, sr);
+    /* 322 */ double* const sig322 = pool[6];
     /* 323 */ double* const sig323 = pool[12]; signalOperator_02 (sig322, sr, sig323, n);
     /* 324 */ double* const sig324 = pool[6]; signalMix (sig287, sig290, sig177, sig324, n);
     /* 325 */ double* const sig325 = pool[1]; signalMultiply (sig324, sig111, sig325, n);
@@ -597,12 +607,16 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 428 */ double* const sig428 = pool[1]; signalAdd (sig416, sig427, sig428, n);
     /* 429 */ double* const sig429 = pool[7]; signalOperator_15 (sig428, sig429, n);
     /* 430 */ double* const sig430 = pool[1]; signalMix (sig416, sig429, sig184, sig430, n);
-    /* 431 */ double* const sig431 = pool[3]; onePoleLowpass (19).perform (sig430, sig271, sig431, n, sr);
+    // 435 runs before 431 to 434, which it does not read (it reads 427, 429
+    // and 184), so that 431 and 436 filter in one loop, by 431's line; 436
+    // reads none of 431 to 434 either, and none of them reports an event or
+    // touches a block store. 435's output lives longer: a buffer of its own.
+    /* 435 */ double* const sig435 = pool[124]; signalMix (sig427, sig429, sig184, sig435, n);
+    /* 431 */ double* const sig431 = pool[3]; OnePoleLowpass::performPair (onePoleLowpass (19), sig430, sig271, sig431, onePoleLowpass (20), sig435, sig270, pool[5], n, sr);
     /* 432 */ double* const sig432 = pool[8]; signalOperator_15 (sig431, sig432, n);
     /* 433 */ double* const sig433 = pool[10]; signalMix (sig430, sig431, sig168, sig433, n);
     /* 434 */ double* const sig434 = pool[1]; signalMultiply (sig433, sig069, sig434, n);
-    /* 435 */ double* const sig435 = pool[3]; signalMix (sig427, sig429, sig184, sig435, n);
-    /* 436 */ double* const sig436 = pool[5]; onePoleLowpass (20).perform (sig435, sig270, sig436, n, sr);
+    /* 436 */ double* const sig436 = pool[5];
     /* 437 */ double* const sig437 = pool[7]; signalOperator_15 (sig436, sig437, n);
     /* 438 */ double* const sig438 = pool[10]; signalMix (sig435, sig436, sig168, sig438, n);
     /* 439 */ double* const sig439 = pool[3]; signalMultiply (sig438, sig069, sig439, n);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -197,16 +198,31 @@ TEST (BlockLoops, TriangleGivesTheShapeOfEverySample)
 
 namespace
 {
+double libraryExp (double x)
+{
+    return std::exp (x);
+}
+
+// The vectorised exp of one sample, as a filter that computes its
+// exponentials in lanes takes it at the SIMD width in use.
+double laneExp (double x)
+{
+    double e;
+    ORV::blockExp (&x, &e, 1);
+    return e;
+}
+
 // The one-pole one sample at a time: the plain formula.
 struct OnePoleReference
 {
     double lastCutoff = 0.0, a = 0.0, oneMinusA = 0.0, y1 = 0.0;
     bool needsUpdate = true;
+    double (*exp) (double) = libraryExp;
     double step (double f, double in, double sampleRate)
     {
         if (f != lastCutoff || needsUpdate)
         {
-            const double e = std::exp ((f * -6.283185307179586) / sampleRate);
+            const double e = exp ((f * -6.283185307179586) / sampleRate);
             double c = 1.0 - e;
             if (c < 0.00001)
                 c = 0.00001;
@@ -257,7 +273,8 @@ TEST (BlockLoops, OnePoleLowpassesMatchTheirSampleBySampleFormula)
 // A one-pole that follows another over the same cutoff block takes the
 // other's coefficients where its own cutoff changes; both give the plain
 // formula's bits, whatever state each starts from, when the rate changes
-// without a preparation and when only one of them is prepared again.
+// without a preparation and when only one of them is prepared again, one
+// after the other or in one loop.
 TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
 {
     std::vector<double> heldRuns (N);
@@ -282,12 +299,14 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
         { "held runs, new rate, follower prepared", heldRuns, BLOCK, 1 | 4 },
         { "edgy, new rate", edgySignal (8, N, 5000.0), BLOCK, 1 },
         { "held runs, leader prepared", heldRuns, BLOCK, 2 },
+        { "held runs, new rate, leader prepared", heldRuns, BLOCK, 1 | 2 },
         { "edgy, follower prepared", edgySignal (9, N, 5000.0), BLOCK, 4 },
     };
     const auto xLeader = edgySignal (10, N, 1.0), xFollower = edgySignal (11, N, 1.0);
+    for (bool together : { false, true })
     for (const Case& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (testing::Message() << c.name << (together ? ", in one loop" : ""));
         ORV::OnePoleLowpass leader, follower;
         leader.prepare();
         follower.prepare();
@@ -323,9 +342,16 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
                 expected[i] = leaderReference.step (c.cutoff[i], xLeader[i], rate);
                 followerExpected[i] = followerReference.step (c.cutoff[i], xFollower[i], rate);
             }
-            leader.perform (xLeader.data() + at, c.cutoff.data() + at, out.data() + at, length, rate);
-            follower.performAfter (leader, xFollower.data() + at, c.cutoff.data() + at, followerOut.data() + at, length,
-                                   rate);
+            if (together)
+                ORV::OnePoleLowpass::performWithFollower (leader, xLeader.data() + at, c.cutoff.data() + at,
+                                                          out.data() + at, follower, xFollower.data() + at,
+                                                          followerOut.data() + at, length, rate);
+            else
+            {
+                leader.perform (xLeader.data() + at, c.cutoff.data() + at, out.data() + at, length, rate);
+                follower.performAfter (leader, xFollower.data() + at, c.cutoff.data() + at, followerOut.data() + at,
+                                       length, rate);
+            }
         }
         expectSameBits (out, expected);
         expectSameBits (followerOut, followerExpected);
@@ -338,7 +364,8 @@ TEST (BlockLoops, OnePoleAfterALeaderMatchesItsSampleBySampleFormula)
 // memory turns non-finite; block lengths that end inside and between whole
 // vectors and past the stretches a changing block is computed in; leaders
 // recording their coefficients for followers that are prepared again half
-// way. Where the second filters the first's output (in the same loop) a pair
+// way, alone or in one loop with their leader. Where the second filters the
+// first's output (in the same loop) a pair, or a leader and its follower,
 // gives what one after the other gives.
 // Switches the C library's atan and exp in for the vectorised ones while it lives.
 struct LibraryMathsScope
@@ -346,6 +373,14 @@ struct LibraryMathsScope
     explicit LibraryMathsScope (bool on) : was (ORV::usesLibraryMaths()) { if (on) ORV::useLibraryMaths (true); }
     ~LibraryMathsScope() { ORV::useLibraryMaths (was); }
     bool was;
+};
+
+// Forces one SIMD width (an index into the machine's list; -1 the automatic
+// choice) while it lives.
+struct BlockMathsTargetScope
+{
+    explicit BlockMathsTargetScope (int target) { ORV::forceBlockMathsTarget (target); }
+    ~BlockMathsTargetScope() { ORV::forceBlockMathsTarget (-1); }
 };
 
 TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
@@ -383,13 +418,27 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
     const double rate = 48000.0;
     // Filters that compute their exponentials a stretch at a time in lanes run
     // too, with the C library's exp switched in: then they must give its bits,
-    // which they do only where each stretch lines up with its samples.
-    for (bool vectorised : { false, true })
+    // which they do only where each stretch lines up with its samples. And at
+    // every SIMD width with the vectorised exp: the coefficients of a stretch
+    // are computed side by side there, and each sample must take the one its
+    // own cutoff gives (-0 and +0 alike).
+    struct Mode
+    {
+        std::string name;
+        bool vectorised, libraryMaths;
+        int target;
+    };
+    std::vector<Mode> modes { { "C library's exp", false, false, -1 }, { "lanes, C library's maths", true, true, -1 } };
+    for (int target = 0; target < ORV::numBlockMathsTargets(); ++target)
+        modes.push_back ({ std::string ("lanes, ") + ORV::blockMathsTargetName (target), true, false, target });
+    for (const Mode& mode : modes)
     for (const Case& c : cases)
-        for (std::int64_t block : { 1, 3, 7, 64, 65, 150 })
+        for (std::int64_t block : { 1, 3, 7, 64, 65, 130, 150 })
         {
-            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block << (vectorised ? ", lanes" : ""));
-            const LibraryMathsScope libraryMaths (vectorised);
+            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << block << ", " << mode.name);
+            const bool vectorised = mode.vectorised;
+            const LibraryMathsScope libraryMaths (mode.libraryMaths);
+            const BlockMathsTargetScope width (mode.target);
             ORV::OnePoleLowpass first, second, follower, alone, aloneFollower;
             for (auto* f : { &first, &second, &follower, &alone, &aloneFollower })
             {
@@ -398,7 +447,10 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             }
             first.recordCoefficients (block);
             alone.recordCoefficients (block);
+            const auto exp = vectorised && ! mode.libraryMaths ? laneExp : libraryExp;
             OnePoleReference firstReference, secondReference, followerReference;
+            for (auto* r : { &firstReference, &secondReference, &followerReference })
+                r->exp = exp;
             std::vector<double> out1 (length), out2 (length), followerOut (length), aloneOut (length),
                 aloneFollowerOut (length);
             std::vector<double> expected1 (length), expected2 (length), followerExpected (length);
@@ -410,6 +462,7 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
                     follower.prepare();
                     aloneFollower.prepare();
                     followerReference = OnePoleReference();
+                    followerReference.exp = exp;
                 }
                 ORV::OnePoleLowpass::performPair (first, x1.data() + at, c.first.data() + at, out1.data() + at, second,
                                                   x2.data() + at, c.second.data() + at, out2.data() + at, n, rate);
@@ -427,6 +480,34 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             expectSameBits (out1, expected1);
             expectSameBits (out2, expected2);
             expectSameBits (followerOut, followerExpected);
+
+            // A leader and its follower in one loop, the follower writing over
+            // its input block; and the same where the leader keeps no record,
+            // which runs them one after the other.
+            for (bool recording : { true, false })
+            {
+                SCOPED_TRACE (recording ? "with follower" : "with follower, no record");
+                ORV::OnePoleLowpass leader, itsFollower;
+                for (auto* f : { &leader, &itsFollower })
+                {
+                    f->prepare();
+                    f->vectorisedExp = vectorised;
+                }
+                if (recording)
+                    leader.recordCoefficients (block);
+                std::vector<double> leaderOut (length), inThenOut (x2);
+                for (std::size_t at = 0; at < length; at += (std::size_t) block)
+                {
+                    const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                    if (at < length / 2 && at + (std::size_t) n >= length / 2)
+                        itsFollower.prepare();
+                    ORV::OnePoleLowpass::performWithFollower (leader, x1.data() + at, c.first.data() + at,
+                                                              leaderOut.data() + at, itsFollower, inThenOut.data() + at,
+                                                              inThenOut.data() + at, n, rate);
+                }
+                expectSameBits (leaderOut, expected1);
+                expectSameBits (inThenOut, followerExpected);
+            }
             expectSameBits (aloneOut, expected1);
             expectSameBits (aloneFollowerOut, followerExpected);
 
@@ -449,6 +530,63 @@ TEST (BlockLoops, OnePolesAloneAndInPairsMatchTheirSampleBySampleFormula)
             }
             expectSameBits (between, plainBetween);
             expectSameBits (chained, plain);
+
+            // A follower that filters its leader's output, in one loop.
+            ORV::OnePoleLowpass chainLeader, chainFollower, plainLeader, plainFollower;
+            for (auto* f : { &chainLeader, &chainFollower, &plainLeader, &plainFollower })
+            {
+                f->prepare();
+                f->vectorisedExp = vectorised;
+            }
+            chainLeader.recordCoefficients (block);
+            plainLeader.recordCoefficients (block);
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                ORV::OnePoleLowpass::performWithFollower (chainLeader, x1.data() + at, c.first.data() + at,
+                                                          between.data() + at, chainFollower, between.data() + at,
+                                                          chained.data() + at, n, rate);
+                plainLeader.perform (x1.data() + at, c.first.data() + at, plainBetween.data() + at, n, rate);
+                plainFollower.performAfter (plainLeader, plainBetween.data() + at, c.first.data() + at,
+                                            plain.data() + at, n, rate);
+            }
+            expectSameBits (between, plainBetween);
+            expectSameBits (chained, plain);
+        }
+}
+
+// A filter may write over its own cutoff block: whether a sample's cutoff
+// changes is decided on the cutoffs as they were. Every fifth cutoff is the
+// output of the sample before it, which that sample writes over its cutoff
+// (a block that compared with what it had written would keep the held
+// coefficient there), and the others move.
+TEST (BlockLoops, OnePoleOverItsOwnCutoffBlockMatchesItsSampleBySampleFormula)
+{
+    constexpr std::size_t length = 400;
+    const auto x = edgySignal (16, length, 1.0);
+    const double rate = 44100.0;
+    for (bool vectorised : { false, true })
+        for (std::int64_t block : { 1, 3, 7, 64, 65, 130 })
+        {
+            SCOPED_TRACE (testing::Message() << "blocks of " << block << (vectorised ? ", lanes" : ""));
+            OnePoleReference reference;
+            if (vectorised)
+                reference.exp = laneExp;
+            std::vector<double> cutoff (length), expected (length);
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                cutoff[i] = i % 5 == 0 && i > 0 ? expected[i - 1] : 300.0 + 11.0 * (double) i;
+                expected[i] = reference.step (cutoff[i], x[i], rate);
+            }
+            ORV::OnePoleLowpass filter;
+            filter.prepare();
+            filter.vectorisedExp = vectorised;
+            for (std::size_t at = 0; at < length; at += (std::size_t) block)
+            {
+                const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                filter.perform (x.data() + at, cutoff.data() + at, cutoff.data() + at, n, rate);
+            }
+            expectSameBits (cutoff, expected);
         }
 }
 
