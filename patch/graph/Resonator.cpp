@@ -34,15 +34,24 @@ int ResonatorControlsLanes (const double* frequency, const double* q, int64_t m,
     const auto zero = hn::Zero (d);
     const auto none = hn::FirstN (d, 0);
     auto anyFrequencyHolds = none, anyFrequencyMoves = none, anyQMoves = none;
-    int64_t j = 1;
-    for (; j + width <= m; j += width)
-    {
-        const auto df = hn::Sub (hn::Abs (hn::LoadU (d, frequency + j)), hn::Abs (hn::LoadU (d, frequency + j - 1)));
-        const auto dq = hn::Sub (hn::LoadU (d, q + j), hn::LoadU (d, q + j - 1));
+    const auto differences = [&] (int64_t at) {
+        const auto df = hn::Sub (hn::Abs (hn::LoadU (d, frequency + at)), hn::Abs (hn::LoadU (d, frequency + at - 1)));
+        const auto dq = hn::Sub (hn::LoadU (d, q + at), hn::LoadU (d, q + at - 1));
         const auto frequencySame = hn::Eq (df, zero);
         anyFrequencyHolds = hn::Or (anyFrequencyHolds, frequencySame);
         anyFrequencyMoves = hn::Or (anyFrequencyMoves, hn::Not (frequencySame));
         anyQMoves = hn::Or (anyQMoves, hn::Not (hn::Eq (dq, zero)));
+    };
+    int64_t j = 1;
+    if (m > width)
+    {
+        for (; j + width <= m; j += width)
+            differences (j);
+        // The last whole vector overlaps the one before it: a sample looked
+        // at twice gives the same answer.
+        if (j < m)
+            differences (m - width);
+        j = m;
     }
     frequencyHolds = frequencyHolds || ! hn::AllFalse (d, anyFrequencyHolds);
     frequencyMoves = frequencyMoves || ! hn::AllFalse (d, anyFrequencyMoves);

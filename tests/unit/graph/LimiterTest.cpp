@@ -1,4 +1,5 @@
 // The output limiter: instant clamp, recovery, fade-in after construction.
+#include "patch/graph/BlockMaths.h"
 #include "patch/graph/Limiter.h"
 
 #include "RecordingEvents.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <random>
 #include <vector>
@@ -212,13 +214,22 @@ void expectSameLimiterState (const Limiter& a, const Limiter& b)
     EXPECT_TRUE (sameBits (a.dcX1, b.dcX1));
     EXPECT_TRUE (sameBits (a.dcY1, b.dcY1));
 }
+
+class LimiterEveryWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { forceBlockMathsTarget (-1); }
+};
 } // namespace
 
 // The block loop (a stretch's levels prepared in lanes, then the serial gain)
 // against the plain limiter, and two limiters in one loop against each on its
-// own, bit for bit, over block lengths that end inside and across stretches.
-TEST (Limiter, BlockLoopsAndPairMatchThePlainLimiterBitForBit)
+// own, bit for bit, over block lengths that end inside and across stretches,
+// at every SIMD width.
+TEST_P (LimiterEveryWidth, BlockLoopsAndPairMatchThePlainLimiterBitForBit)
 {
+    SCOPED_TRACE (blockMathsTargetName (GetParam()));
     const LimiterSetup setups[] = {
         { 0.0, 1.0, 1.0, 1.0, 0.0, 0.0 },      // fading in from silence
         { 1.0, 2.0, 0.5, 0.5, 0.0, 0.0 },      // clamping often
@@ -264,6 +275,11 @@ TEST (Limiter, BlockLoopsAndPairMatchThePlainLimiterBitForBit)
                 }
             }
 }
+
+INSTANTIATE_TEST_SUITE_P (Limiter, LimiterEveryWidth, ::testing::Range (0, numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (blockMathsTargetName (info.param));
+                          });
 
 // Blocks that one loop cannot take (the second limiting the first's output,
 // a limiter writing over its own input, one limiter twice) give what one

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace ORV;
@@ -142,12 +143,21 @@ Resonator startingFrom (double lastFrequency, double lastQ)
     res.gain = 0.5;
     return res;
 }
+
+class ResonatorEveryWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { forceBlockMathsTarget (-1); }
+};
 } // namespace
 
 // perform() and performPair() over blocks of any length against the plain
-// resonator, on controls that hold, glide, step, flip sign and go non-finite.
-TEST (Resonator, BlockLoopsAndPairMatchThePlainResonatorBitForBit)
+// resonator, on controls that hold, glide, step, flip sign and go non-finite,
+// at every SIMD width.
+TEST_P (ResonatorEveryWidth, BlockLoopsAndPairMatchThePlainResonatorBitForBit)
 {
+    SCOPED_TRACE (blockMathsTargetName (GetParam()));
     const LibraryMaths library (true);
     const std::size_t total = 700;
     const double w = 6.283185307179586 / 48000.0;
@@ -188,6 +198,11 @@ TEST (Resonator, BlockLoopsAndPairMatchThePlainResonatorBitForBit)
                 expectSameState (second, plain2.s, "second of the pair");
             }
 }
+
+INSTANTIATE_TEST_SUITE_P (Resonator, ResonatorEveryWidth, ::testing::Range (0, numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (blockMathsTargetName (info.param));
+                          });
 
 // With the vectorised exp and cos, whose result for a value does not depend on
 // where it stands in a block: the pair, and any cut into blocks, give what one
