@@ -20,12 +20,12 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// sineTableRead() of phase[i] (+ modulation[i]) for every sample. The 32-bit
-// phase is kept as a whole number in a double: the truncation, the wrap
-// modulo 2^32, the split into index and fraction are all exact there, so the
-// lanes get the integers the scalar conversions give (at every width, without
-// the 64-bit integer conversions older widths lack), then the same
-// interpolation in the same order.
+// sineTableRead() of phase[i] (+ modulation[i]) for every sample, the same
+// interpolation in the same order. The lanes get the integers the scalar
+// conversions give: where the width converts doubles to and from 64-bit
+// integers (AVX-512) in integer lanes; elsewhere the 32-bit phase is kept as a
+// whole number in a double, where the truncation, the wrap modulo 2^32, the
+// split into index and fraction are all exact too.
 void SineReadLanes (const double* sinus, uint32_t accumulator, const double* phase, const double* modulation,
                     double* out, double* phaseOut, int64_t n)
 {
@@ -34,17 +34,23 @@ void SineReadLanes (const double* sinus, uint32_t accumulator, const double* pha
     const int64_t width = (int64_t) hn::Lanes (d);
 
     const auto two32 = hn::Set (d, 4294967296.0);
-    const auto inverseTwo32 = hn::Set (d, 1.0 / 4294967296.0);
     const auto lowest = hn::Set (d, -9223372036854775808.0);
     const auto beyond = hn::Set (d, 9223372036854775808.0);
+    const auto fractionScale = hn::Set (d, SineOscillator::fractionScale);
+    const auto phaseScale = hn::Set (d, SineOscillator::phaseScale);
+#if HWY_TARGET <= HWY_AVX3
+    const auto start = hn::Set (di, (int64_t) accumulator);
+    const auto low32 = hn::Set (di, (int64_t) 0xFFFFFFFF);
+    const auto low18 = hn::Set (di, (int64_t) 0x3FFFF);
+#else
+    const auto inverseTwo32 = hn::Set (d, 1.0 / 4294967296.0);
     const auto start = hn::Set (d, (double) accumulator);
     const auto two18 = hn::Set (d, 262144.0);
     const auto inverseTwo18 = hn::Set (d, 1.0 / 262144.0);
-    const auto fractionScale = hn::Set (d, SineOscillator::fractionScale);
-    const auto phaseScale = hn::Set (d, SineOscillator::phaseScale);
     // Adding 2^52 puts a whole number below 2^52 into the low mantissa bits.
     const auto two52 = hn::Set (d, 4503599627370496.0);
     const auto two52Bits = hn::BitCast (di, two52);
+#endif
 
     // A chunk at a time: its entries and fractions first, in lanes, then the
     // table reads one sample at a time. Gathers were slower than that, and so
@@ -65,6 +71,15 @@ void SineReadLanes (const double* sinus, uint32_t accumulator, const double* pha
             const auto product = hn::Mul (x, two32);
             // NaN and anything outside a signed 64-bit integer read as offset 0.
             const auto inRange = hn::And (hn::Ge (product, lowest), hn::Lt (product, beyond));
+#if HWY_TARGET <= HWY_AVX3
+            // The truncated product's low 32 bits, plus the accumulator modulo 2^32.
+            const auto offset = hn::IfThenElseZero (hn::RebindMask (di, inRange), hn::ConvertTo (di, product));
+            const auto p = hn::And (hn::Add (offset, start), low32);
+            hn::Store (hn::ShiftRight<18> (p), di, entries + k);
+            hn::Store (hn::Mul (hn::ConvertTo (d, hn::And (p, low18)), fractionScale), d, fractions + k);
+            if (phaseOut != nullptr)
+                hn::StoreU (hn::Mul (hn::ConvertTo (d, p), phaseScale), d, phaseOut + i);
+#else
             const auto whole = hn::Trunc (product);
             // The low 32 bits of the two's complement integer: whole - floor (whole / 2^32) * 2^32.
             const auto wrapped = hn::Sub (whole, hn::Mul (hn::Floor (hn::Mul (whole, inverseTwo32)), two32));
@@ -76,6 +91,7 @@ void SineReadLanes (const double* sinus, uint32_t accumulator, const double* pha
             hn::Store (hn::Mul (hn::Sub (p, hn::Mul (index, two18)), fractionScale), d, fractions + k);   // (p & 0x3FFFF) * scale
             if (phaseOut != nullptr)
                 hn::StoreU (hn::Mul (p, phaseScale), d, phaseOut + i);
+#endif
         }
         for (; k < length; ++k)
         {

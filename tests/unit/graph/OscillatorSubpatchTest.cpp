@@ -499,15 +499,17 @@ TEST_P (SubpatchesTogetherEveryWidth, OneLoopGivesTheBitsOfEachAlone)
     EXPECT_GT (k, 3 * 400);
 }
 
-// One frequency that is not a number, infinite or huge, at every place of
-// short blocks but the last (where only the phase left behind would see it,
-// and the next block makes that finite again), in each subpatcher: the loop
-// must see it wherever its scan of the block takes that sample.
+// One frequency that is not a number, infinite, huge or negative, at every
+// place of short blocks but the last (where only the phase left behind would
+// see a non-finite one, and the next block makes that finite again), in each
+// subpatcher: the loop must see it wherever its scan of the block takes that
+// sample.
 TEST_P (SubpatchesTogetherEveryWidth, OneAwkwardFrequencyAnywhereInAShortBlock)
 {
     SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
-    const double awkward[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                               -1.0e300 };
+    // (a huge negative one last: its phases stay negative for good)
+    const double awkward[] = { -30000.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), -1.0e300 };
     std::array<Rig, 3> alone { Rig (10), Rig (11), Rig (12) };
     std::array<Rig, 3> together { Rig (10), Rig (11), Rig (12) };
     for (auto* rigs : { &alone, &together })
@@ -537,7 +539,7 @@ TEST_P (SubpatchesTogetherEveryWidth, OneAwkwardFrequencyAnywhereInAShortBlock)
             for (int64_t at = 0; at + 1 < n; ++at)
                 for (int j = 0; j < 3; ++j)
                 {
-                    runBoth (5, false);   // phases away from 0
+                    runBoth (5, true);   // phases away from 0 (or back from below it)
                     const double ordinary = alone[(size_t) j].f[(size_t) at];
                     alone[(size_t) j].f[(size_t) at] = together[(size_t) j].f[(size_t) at] = value;
                     runBoth (n, true);
