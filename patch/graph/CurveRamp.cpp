@@ -77,7 +77,7 @@ CurveRamp::CurveRamp (int32_t clockId) : completionClockId (clockId)
 CurveRamp::CurveRamp (const CurveRamp& other)
     : defaultTime (other.defaultTime), defaultCurve (other.defaultCurve), currentValue (other.currentValue),
       segmentSample (other.segmentSample), segmentStart (other.segmentStart), completionClockId (other.completionClockId),
-      completionDue (other.completionDue)
+      powers (other.powers), completionDue (other.completionDue)
 {
     copySegments (segments, other.segments, reservedValues);
 }
@@ -171,7 +171,8 @@ void CurveRamp::perform (double* out, int64_t n, const GraphTime& time, GraphEve
     reportCompletion (time, events);
 }
 
-int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTime& time)
+int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTime& time, int64_t progressionStride,
+                                           CurveProgression& progression, bool& deferred)
 {
     double a = currentValue;
     double ns = segmentSample;
@@ -191,6 +192,18 @@ int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTi
         // The terms (d - c0) * ((e - 1) * g), which do not depend on the sum.
         const bool ends = ! (remaining > (double) count);
         double* const term = out + i;
+        if (! ends && i == 0 && progressionStride > 0 && isWholeCount (ns)
+            && count > progressionStride && std::fabs (r * (ns + (double) (count - 1))) <= 700.0)
+        {
+            // Running through the whole block on blockExpProgression's
+            // products: the sums compute its terms where they use them.
+            progression = { r, ns, d - c0, g, &powers };
+            deferred = true;
+            ns = ns + (double) count;
+            openFrom = 0;
+            i = n;
+            break;
+        }
         ns = segmentExponentials (term, count, r, ns, ends);
         curveTerms (term, count, d - c0, g);
 
@@ -226,6 +239,10 @@ int64_t CurveRamp::performUpToOpenSegment (double* out, int64_t n, const GraphTi
 
 void CurveRamp::performSideBySide (CurveRamp* ramps, double* const* outs, int count, int64_t n, const GraphTime& time)
 {
+    // Segments that run on blockExpProgression's products take their terms
+    // in the sums (not where the C library's exp is in use: it has no
+    // products).
+    const int64_t progressionStride = usesLibraryMaths() ? 0 : curveProgressionStride();
     constexpr int batch = 16;
     for (int first = 0; first < count; first += batch)
     {
@@ -240,11 +257,15 @@ void CurveRamp::performSideBySide (CurveRamp* ramps, double* const* outs, int co
         double value[batch];
         double start[batch];
         int64_t from[batch];
+        CurveProgression progressions[batch];
+        const CurveProgression* progression[batch];
         int numOpen = 0;
         for (int k = first; k < last; ++k)
         {
             CurveRamp& ramp = ramps[k];
-            const int64_t openFrom = ramp.performUpToOpenSegment (outs[k], n, time);
+            bool deferred = false;
+            const int64_t openFrom =
+                ramp.performUpToOpenSegment (outs[k], n, time, progressionStride, progressions[k - first], deferred);
             if (openFrom >= n)
                 continue;
             int q = numOpen++;
@@ -255,20 +276,35 @@ void CurveRamp::performSideBySide (CurveRamp* ramps, double* const* outs, int co
                 value[q] = value[q - 1];
                 start[q] = start[q - 1];
                 from[q] = from[q - 1];
+                progression[q] = progression[q - 1];
             }
             open[q] = &ramp;
             blocks[q] = outs[k];
             value[q] = ramp.currentValue;
             start[q] = ramp.segmentStart;
             from[q] = openFrom;
+            progression[q] = deferred ? &progressions[k - first] : nullptr;
         }
+
+        // A segment that starts mid-block splits the block into spans: the
+        // terms computed in the sums count from the block's first sample, so
+        // there they go to the blocks first, as they always did.
+        const bool oneSpan = numOpen > 0 && from[numOpen - 1] == 0;
+        if (! oneSpan)
+            for (int q = 0; q < numOpen; ++q)
+                if (const CurveProgression* p = progression[q])
+                {
+                    blockExpProgression (blocks[q], n, p->r, p->ns);
+                    curveTerms (blocks[q], n, p->span, p->g);
+                }
 
         for (int active = 0; active < numOpen;)
         {
             const int64_t spanStart = from[active];
             while (active < numOpen && from[active] == spanStart)
                 ++active;
-            curveSums (blocks, value, start, active, spanStart, active < numOpen ? from[active] : n);
+            curveSums (blocks, value, start, active, spanStart, active < numOpen ? from[active] : n,
+                       oneSpan ? progression : nullptr);
         }
 
         for (int q = 0; q < numOpen; ++q)

@@ -2,6 +2,7 @@
 // A curve ramp turns a list of (target, time in ms, curve) triplets into an
 // exponentially shaped signal: the graph's envelopes.
 #include "patch/graph/GraphTypes.h"
+#include "patch/graph/RampLanes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,9 +73,15 @@ private:
     // starts at (n when none runs to the end), and leaves in out[from, n) the
     // term each of its samples adds. currentValue and segmentStart are then
     // the values that sum starts from.
-    int64_t performUpToOpenSegment (double* out, int64_t n, const GraphTime& time);
+    // A segment that runs through the whole block on blockExpProgression's
+    // products (more than progressionStride samples; 0 for none) is left to
+    // the sums instead: `deferred` set, `progression` describing it, out
+    // untouched.
+    int64_t performUpToOpenSegment (double* out, int64_t n, const GraphTime& time, int64_t progressionStride,
+                                    CurveProgression& progression, bool& deferred);
 
     std::vector<double> segments;   // target, end sample number, gain, rate
+    CurvePowers powers;             // of the running segment's rate
     bool completionDue = false;     // the last segment ended in a side-by-side block
 };
 

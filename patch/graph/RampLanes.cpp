@@ -8,9 +8,14 @@
 #define HWY_TARGET_INCLUDE "patch/graph/RampLanes.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 
+#include <hwy/contrib/math/math-inl.h>
 #include <hwy/highway.h>
 
 #include <cstdint>
+#include <iterator>
+
+#include "patch/graph/HeldInputs.h"
+#include "patch/graph/RampLanes.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace ORV
@@ -32,12 +37,102 @@ void CurveTermLanes (double* e, int64_t count, double span, double g)
         e[k] = span * ((e[k] - 1.0) * g);
 }
 
+// The stride of the bases of a curve segment's exponentials at this width:
+// blockExpProgression's, exp (r * (ns + k)) = exp (r * B) * exp (r * j) with
+// B = ns + stride * (k / stride), j = k % stride.
+int64_t ProgressionStrideLanes()
+{
+    const hn::ScalableTag<double> d;
+    const int64_t lanes = (int64_t) hn::Lanes (d);
+    return lanes > 8 ? lanes : 8;
+}
+
+// The terms of the progressions among `count` ramps into their blocks over
+// samples [0, to): their exponentials are blockExpProgression's (the same
+// powers and bases, the same products, at this width) and their terms
+// curveTerms'. The exponentials of all the ramps are independent: taken one
+// ramp after the other they overlap, where one ramp's alone would wait on its
+// own polynomial's chain.
+void ProgressionTerms (double* const* out, const CurveProgression* const* progression, int count, int64_t to)
+{
+    const hn::ScalableTag<double> d;
+    constexpr int64_t maxLanes = HWY_MAX_BYTES / sizeof (double);
+    constexpr int64_t maxStride = maxLanes > 8 ? maxLanes : 8;
+    constexpr int maxRamps = 16;
+    const int64_t lanes = (int64_t) hn::Lanes (d);
+    const int64_t stride = lanes > 8 ? lanes : 8;
+    const auto counts = hn::Iota (d, 0.0);
+    const auto baseSteps = hn::Mul (counts, hn::Set (d, (double) stride));
+    const auto one = hn::Set (d, 1.0);
+    // Exponents beyond the polynomial's range, which no sample uses, at 0.
+    const auto bound = hn::Set (d, 700.0);
+    auto expWithin = [&] (auto x) { return hn::Exp (d, hn::IfThenElseZero (hn::Le (hn::Abs (x), bound), x)); };
+
+    static_assert (maxStride <= (int64_t) std::size (CurvePowers {}.values), "room for the powers of every width");
+    const double* powers[maxRamps];
+    for (int k = 0; k < count; ++k)
+        if (progression[k] != nullptr)
+        {
+            CurvePowers& kept = *progression[k]->powers;
+            powers[k] = kept.values;
+            if (kept.width == (int64_t) HWY_TARGET && sameBits (kept.rate, progression[k]->r))
+                continue;
+            const auto rate = hn::Set (d, progression[k]->r);
+            for (int64_t j = 0; j < stride; j += lanes)
+                hn::StoreU (expWithin (hn::Mul (rate, hn::Add (hn::Set (d, (double) j), counts))), d, kept.values + j);
+            kept.rate = progression[k]->r;
+            kept.width = (int64_t) HWY_TARGET;
+        }
+
+    HWY_ALIGN double bases[maxRamps][maxLanes];
+    for (int64_t i = 0; i < to; i += stride * lanes)
+    {
+        for (int k = 0; k < count; ++k)
+            if (progression[k] != nullptr)
+            {
+                const CurveProgression& p = *progression[k];
+                hn::Store (expWithin (hn::Mul (hn::Set (d, p.r), hn::Add (hn::Set (d, p.ns + (double) i), baseSteps))), d,
+                           bases[k]);
+            }
+        for (int k = 0; k < count; ++k)
+            if (progression[k] != nullptr)
+            {
+                const CurveProgression& p = *progression[k];
+                const auto span = hn::Set (d, p.span), g = hn::Set (d, p.g);
+                double* const o = out[k];
+                int64_t j = i;
+                for (int64_t b = 0; b < lanes && j < to; ++b)
+                {
+                    const auto base = hn::Set (d, bases[k][b]);
+                    for (int64_t h = 0; h < stride && j < to; h += lanes, j += lanes)
+                    {
+                        const auto e = hn::Mul (base, hn::LoadU (d, powers[k] + h));
+                        const auto term = hn::Mul (span, hn::Mul (hn::Sub (e, one), g));
+                        if (j + lanes <= to)
+                        {
+                            hn::StoreU (term, d, o + j);
+                            continue;
+                        }
+                        HWY_ALIGN double rest[maxLanes];
+                        hn::Store (term, d, rest);
+                        for (int64_t t = 0; j + t < to; ++t)
+                            o[j + t] = rest[t];
+                    }
+                }
+            }
+    }
+}
+
 // Each lane is one ramp: four ramps per group, up to four groups, the groups'
 // chains independent of one another. A stretch of each ramp's block is
 // transposed so that a vector holds one sample of four ramps, summed through,
 // and transposed back.
-void CurveSumLanes (double* const* out, double* value, const double* start, int count, int64_t from, int64_t to)
+void CurveSumLanes (double* const* out, double* value, const double* start, int count, int64_t from, int64_t to,
+                    const CurveProgression* const* progressions)
 {
+    if (progressions != nullptr)
+        ProgressionTerms (out, progressions, count, to);
+
     const hn::CappedTag<double, 4> d;
     const int64_t width = (int64_t) hn::Lanes (d);
     constexpr int maxGroups = 4;
@@ -113,15 +208,22 @@ namespace ORV
 {
 HWY_EXPORT (CurveTermLanes);
 HWY_EXPORT (CurveSumLanes);
+HWY_EXPORT (ProgressionStrideLanes);
 
 void curveTerms (double* e, int64_t count, double span, double g)
 {
     ORV_DISPATCH (CurveTermLanes) (e, count, span, g);
 }
 
-void curveSums (double* const* out, double* value, const double* start, int count, int64_t from, int64_t to)
+void curveSums (double* const* out, double* value, const double* start, int count, int64_t from, int64_t to,
+                const CurveProgression* const* progressions)
 {
-    ORV_DISPATCH (CurveSumLanes) (out, value, start, count, from, to);
+    ORV_DISPATCH (CurveSumLanes) (out, value, start, count, from, to, progressions);
+}
+
+int64_t curveProgressionStride()
+{
+    return ORV_DISPATCH (ProgressionStrideLanes)();
 }
 } // namespace ORV
 #endif

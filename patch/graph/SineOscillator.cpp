@@ -117,9 +117,10 @@ void SineReadLanes (const double* sinus, uint32_t accumulator, const double* pha
 // changes where its note differs from the one before (a NaN never equals; the
 // previous note is notes[0]) or where the base differs from the one the last
 // result was computed with. Compares and exponents run in lanes for every
-// sample: blockExp gives each sample the same bits wherever it stands in the
-// block, so computing those of repeated samples too changes nothing. Returns
-// the index of the last sample that changed, -1 when none did.
+// sample; the exponentials (blockExp, which gives each exponent the same bits
+// wherever it stands in the block) of every sample where all changed, as
+// while the note glides, else of the changed ones gathered. Returns the index
+// of the last sample that changed, -1 when none did.
 int64_t MtofStretchLanes (const double* notes, int64_t m, double b, bool firstBaseDiffers, double previousResult,
                           double* out)
 {
@@ -130,7 +131,7 @@ int64_t MtofStretchLanes (const double* notes, int64_t m, double b, bool firstBa
     if (m <= 0)
         return -1;
 
-    const auto nineteenSixtyNine = hn::Set (d, 69.0);
+    const auto noteOfBase = hn::Set (d, 69.0);
     const auto semitone = hn::Set (d, Mtof::semitone);
     const auto one = hn::Set (d, 1.0);
     // A base that is not a number changes every sample.
@@ -144,7 +145,7 @@ int64_t MtofStretchLanes (const double* notes, int64_t m, double b, bool firstBa
         const auto differs = hn::Or (hn::Not (hn::Eq (note, hn::LoadU (d, notes + j))), everyLane);
         changes += (int64_t) hn::CountTrue (d, differs);
         hn::Store (hn::IfThenElseZero (differs, one), d, changed + j);
-        hn::Store (hn::Mul (hn::Sub (note, nineteenSixtyNine), semitone), d, exponents + j);
+        hn::Store (hn::Mul (hn::Sub (note, noteOfBase), semitone), d, exponents + j);
     }
     for (; j < m; ++j)
     {

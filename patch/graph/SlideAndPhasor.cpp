@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <tuple>
 
 #include "patch/graph/HeldInputs.h"
+#include "patch/graph/SlideLanes.h"
 
 namespace ORV
 {
@@ -66,11 +66,23 @@ struct SettlingSlide
     int64_t n;
     int64_t inputsChange = 0;
     bool settled = false;
+    // Whether the previous sample rose. The coefficient is taken on that
+    // guess, so that the compare of this sample's target with the value is
+    // off the chain; a wrong guess (the slide turns) recomputes the sample.
+    bool rising = false;
 
     // Sample i; sets `settled` where it fills the rest of the block.
     [[gnu::always_inline]] void sample (int64_t i)
     {
-        const double next = slideStep (value, target (i), rise (i), fall (i));
+        const double x = target (i);
+        double next = value + (rising ? rise (i) : fall (i)) * (x - value);
+        if (__builtin_expect ((x > value) != rising, 0))
+        {
+            rising = ! rising;
+            next = value + (rising ? rise (i) : fall (i)) * (x - value);
+        }
+        // A target that is not a number would otherwise stick for ever.
+        next = finiteOrZero (next);
         // (Inputs looked at before this sample's output is written: it may be one of them.)
         if (repeats (next, value) && i >= inputsChange)
         {
@@ -108,7 +120,8 @@ inline double runSlide (double value, Target target, HeldTarget heldTarget, cons
         return value;
     // Times that hold over the block give two constant coefficients: the
     // block runs on them without looking at its times again.
-    if (allEqualTo (up, n, up[0]) && allEqualTo (down, n, down[0]))
+    const double* const times[] = { up, down };
+    if (timesHold (times, up == down ? 1 : 2, n))
     {
         const double rise = slideCoefficient (up[0]), fall = slideCoefficient (down[0]);
         return settleSlide (
@@ -121,49 +134,18 @@ inline double runSlide (double value, Target target, HeldTarget heldTarget, cons
         n);
 }
 
-// A slide whose times hold over the block, on its two constant coefficients,
-// towards a target signal.
-struct HeldTimesSlide
-{
-    struct Target
-    {
-        const double* v;
-        double operator() (int64_t i) const { return v[i]; }
-    };
-    struct Constant
-    {
-        double c;
-        double operator() (int64_t) const { return c; }
-    };
-    struct HeldTarget
-    {
-        const double* v;
-        int64_t n;
-        int64_t operator() (int64_t at) const { return heldUntil (v, at, n); }
-    };
-    using Run = SettlingSlide<Target, Constant, Constant, HeldTarget>;
-
-    static Run of (const Slide::Block& b, int64_t n)
-    {
-        return Run { b.slide.slideValue,
-                     Target { b.target },
-                     Constant { slideCoefficient (b.up[0]) },
-                     Constant { slideCoefficient (b.down[0]) },
-                     HeldTarget { b.target, n },
-                     b.out,
-                     n };
-    }
-};
-
 // Whether slides can run in one loop: each holds its times over the block, and
 // none writes a block that another reads or writes (one after the other, it
 // would have been read already, or not written yet).
 bool canRunTogether (std::initializer_list<const Slide::Block*> blocks, int64_t n)
 {
+    const double* times[8];
+    int count = 0;
     for (const Slide::Block* b : blocks)
     {
-        if (! (allEqualTo (b->up, n, b->up[0]) && allEqualTo (b->down, n, b->down[0])))
-            return false;
+        times[count++] = b->up;
+        if (b->down != b->up)
+            times[count++] = b->down;
         for (const Slide::Block* other : blocks)
             if (other != b
                 && (&other->slide == &b->slide || blocksOverlap (b->out, other->target, n)
@@ -171,13 +153,13 @@ bool canRunTogether (std::initializer_list<const Slide::Block*> blocks, int64_t 
                     || blocksOverlap (b->out, other->out, n)))
                 return false;
     }
-    return true;
+    return timesHold (times, count, n);
 }
 
-// Each slide waits on its own previous sample (a compare, a subtraction, a
-// multiplication and an addition); in one loop the others' are computed
-// meanwhile. A slide that settles fills the rest of its block and drops out;
-// the others run on.
+// Each slide waits on its own previous sample (a subtraction, a
+// multiplication and an addition, and the choice between rise and fall); in
+// lanes side by side, the others' are computed meanwhile, with one vector
+// operation for all of them wherever one slide alone takes one.
 template <typename... Blocks>
 void runSlidesTogether (int64_t n, const Blocks&... blocks)
 {
@@ -188,14 +170,14 @@ void runSlidesTogether (int64_t n, const Blocks&... blocks)
         (blocks.slide.perform (blocks.target, blocks.up, blocks.down, blocks.out, n), ...);
         return;
     }
-    std::tuple<decltype (HeldTimesSlide::of (blocks, n))...> runs { HeldTimesSlide::of (blocks, n)... };
-    std::apply (
-        [&] (auto&... run) {
-            for (int64_t i = 0; i < n && ! (run.settled && ...); ++i)
-                ((run.settled ? void() : run.sample (i)), ...);
-            ((blocks.slide.slideValue = run.value), ...);
-        },
-        runs);
+    const double* const targets[] = { blocks.target... };
+    double* const outs[] = { blocks.out... };
+    double values[] = { blocks.slide.slideValue... };
+    const double rises[] = { slideCoefficient (blocks.up[0])... };
+    const double falls[] = { slideCoefficient (blocks.down[0])... };
+    slidesInLanes (targets, outs, values, rises, falls, (int) sizeof...(blocks), n);
+    int k = 0;
+    ((blocks.slide.slideValue = values[k++]), ...);
 }
 } // namespace
 

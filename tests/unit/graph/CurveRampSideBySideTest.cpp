@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -202,4 +203,134 @@ TEST (CurveRampSideBySide, NoRampsAndRampsAllAtRest)
     for (int b = 0; b < 3; ++b)
         ASSERT_TRUE (rig.block (3, b));
     EXPECT_EQ (rig.reports, 0u);
+}
+
+namespace
+{
+// One block of one ramp the way the ramps always ran it, from the state the
+// ramp holds before the block: each segment's exponentials by
+// blockExpProgression (the last sample of a segment that ends by one of its
+// own), its terms, its sum one sample after the other; then the value it
+// rests at. Returns the samples and leaves the state after the block in
+// `after`.
+struct RampState
+{
+    double value, count, start;
+    size_t pending;
+};
+
+std::vector<double> rampBlockAsBefore (const CurveRamp& ramp, int64_t n, const GraphTime& t, RampState& after)
+{
+    std::vector<double> segments = ramp.pendingSegments();
+    double a = ramp.currentValue, ns = ramp.segmentSample, c0 = ramp.segmentStart;
+    std::vector<double> out ((size_t) n);
+    int64_t i = 0;
+    while (! segments.empty() && i < n)
+    {
+        const double d = segments[0], end = segments[1], g = segments[2], r = segments[3];
+        const double remaining = end - (double) t.sampleCounter - (double) i;
+        int64_t count = 0;
+        if (remaining > 0.0)
+            count = remaining >= (double) (n - i) ? n - i : (int64_t) std::ceil (remaining);
+        const bool ends = ! (remaining > (double) count);
+        std::vector<double> e ((size_t) count);
+        const bool whole = ns >= 0.0 && ns < 0x1p52 && (double) (int64_t) ns == ns && ! std::signbit (ns);
+        if (whole)
+        {
+            blockExpProgression (e.data(), count, r, ns);
+            if (ends && count > 0)
+            {
+                const double x = r * (ns + (double) (count - 1));
+                blockExp (&x, e.data() + count - 1, 1);
+            }
+            ns = ns + (double) count;
+        }
+        else
+        {
+            for (int64_t k = 0; k < count; ++k)
+            {
+                e[(size_t) k] = r * ns;
+                ns = ns + 1.0;
+            }
+            blockExp (e.data(), e.data(), count);
+        }
+        for (int64_t k = 0; k < count; ++k)
+        {
+            const double term = (d - c0) * ((e[(size_t) k] - 1.0) * g);
+            a = a + (term + (c0 - a));
+            out[(size_t) (i + k)] = a;
+        }
+        i += count;
+        if (! ends)
+            break;
+        ns = 0.0;
+        a = d;
+        c0 = d;
+        segments.erase (segments.begin(), segments.begin() + 4);
+    }
+    for (; i < n; ++i)
+        out[(size_t) i] = a;
+    after = { a, ns, c0, segments.size() };
+    return out;
+}
+} // namespace
+
+// Segments that run through many blocks (their terms then computed where
+// they are summed, their powers kept from block to block) against the ramps
+// as they always ran, bit for bit, at every width: blocks of one sample up to
+// several vectors of bases, messages mid-block that split a block into spans,
+// a new segment's rate replacing the last, exponents that grow beyond the
+// polynomial's range, and more ramps than one batch.
+TEST_P (CurveRampSideBySideAt, SegmentsRunningThroughBlocksGiveTheBitsTheyAlwaysGave)
+{
+    const std::vector<std::vector<double>> longLists = {
+        { 1.0, 5000.0, 0.5 },
+        { -2.0, 3000.0, -0.7, 0.5, 200.0, 0.2 },
+        { 0.25, 2000.0, 0.9999 },      // exponents beyond 700 within the segment
+        { 3.0, 800.5, -0.9999 },
+        { 0.75, 100000.0, 0.0 },
+        { -0.0, 1500.0, 0.3, kNaN, 900.0, 0.1 },
+    };
+    std::vector<CurveRamp> ramps;
+    for (int k = 0; k < 19; ++k)
+        ramps.emplace_back (2000 + k);
+    GraphTime t = graphTime (1000.0, 0, 0, 64);
+    const int64_t lengths[] = { 64, 64, 1, 3, 7, 8, 9, 64, 65, 128, 600, 64, 17 };
+    for (int b = 0; b < 120; ++b)
+    {
+        const int64_t n = lengths[(size_t) b % std::size (lengths)];
+        t.blockSize = n;
+        for (int k = 0; k < (int) ramps.size(); ++k)
+            if ((b * 5 + k * 3) % 23 == 0)
+            {
+                // Mostly at the block's first sample; now and then mid-block.
+                t.sampleOffset = (b + k) % 3 == 0 ? (b * 7 + k) % n : 0;
+                const auto& list = longLists[(size_t) (b + k) % longLists.size()];
+                ramps[(size_t) k].setSegments (list.data(), list.size(), t);
+            }
+        std::vector<std::vector<double>> expected;
+        std::vector<RampState> after (ramps.size());
+        for (size_t k = 0; k < ramps.size(); ++k)
+            expected.push_back (rampBlockAsBefore (ramps[k], n, t, after[k]));
+
+        std::vector<std::vector<double>> out (ramps.size(), std::vector<double> ((size_t) n, -5.0));
+        std::vector<double*> outs;
+        for (auto& o : out)
+            outs.push_back (o.data());
+        // The first ramps one at a time, the rest side by side.
+        ramps[0].perform (outs[0], n, t, nullptr);
+        ramps[1].perform (outs[1], n, t, nullptr);
+        CurveRamp::performSideBySide (ramps.data() + 2, outs.data() + 2, (int) ramps.size() - 2, n, t);
+        for (size_t k = 0; k < ramps.size(); ++k)
+        {
+            SCOPED_TRACE (testing::Message() << "block " << b << " (" << n << " samples), ramp " << k);
+            ASSERT_TRUE (sameBits (out[k], expected[k]));
+            ASSERT_TRUE (sameBits (ramps[k].currentValue, after[k].value));
+            ASSERT_TRUE (sameBits (ramps[k].segmentSample, after[k].count));
+            ASSERT_TRUE (sameBits (ramps[k].segmentStart, after[k].start));
+            ASSERT_EQ (ramps[k].pendingValues(), after[k].pending);
+        }
+        t.sampleCounter += n;
+        t.currentTime += 1000.0 * (double) n / t.sampleRate;
+    }
 }

@@ -1,12 +1,18 @@
 // Slides and phasors.
 #include "patch/graph/SlideAndPhasor.h"
 
+#include "patch/graph/BlockMaths.h"
+#include "patch/graph/HeldInputs.h"
+#include "patch/graph/SlideLanes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace ORV;
@@ -62,6 +68,132 @@ TEST (Slide, TargetThatIsNotANumberRestartsFromZero)
     EXPECT_EQ (out[1], 0.5);
     EXPECT_EQ (out[2], 0.75);
 }
+
+namespace
+{
+// The slide's formula, one sample at a time.
+double slideSample (double value, double x, double rise, double fall)
+{
+    const double next = value + (x > value ? rise : fall) * (x - value);
+    return std::isfinite (next) ? next : 0.0;
+}
+
+// Runs of a held value (often the one the slide settles on), broken by a
+// single other sample now and then; NaNs, infinities and zeros of both signs.
+std::vector<double> heldRuns (unsigned seed, std::size_t n)
+{
+    std::mt19937 rng (seed);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = { 0.25, -0.75, 0.0, -0.0, 1.0, kNaN, inf, -inf, 3.0, 1.0e300 };
+    std::vector<double> v (n);
+    for (std::size_t i = 0; i < n;)
+    {
+        const double held = values[rng() % 10];
+        for (std::size_t k = 1 + rng() % 90; k > 0 && i < n; --k, ++i)
+            v[i] = held;
+        if (rng() % 3 == 0 && i >= 2)
+            v[i - 1 - rng() % 2] = values[rng() % 10];
+    }
+    return v;
+}
+
+class SlideLanesEveryWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
+    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
+};
+} // namespace
+
+// One to four slides in lanes against the formula one sample at a time, bit
+// for bit, at every SIMD width: each towards its own target or all towards one,
+// the first over its own target in place, coefficients of one (the target
+// copied), of almost nothing (no move at all) and in between, so that slides
+// settle at different samples, some never, with targets that change again
+// after all have settled; blocks that end mid-vector.
+TEST_P (SlideLanesEveryWidth, SlidesInLanesGiveTheFormulasBits)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    constexpr std::size_t length = 1500;
+    const std::vector<double> targets[4] = { heldRuns (41, length), heldRuns (42, length), heldRuns (43, length),
+                                             heldRuns (44, length) };
+    const double rises[4] = { 1.0, 0.5, 1.0e-9, 0.125 };
+    const double falls[4] = { 0.25, 1.0, 0.75, 1.0e-9 };
+    for (bool shared : { false, true })
+        for (bool inPlace : { false, true })
+            for (int count = 1; count <= 4; ++count)
+                for (std::int64_t block : { 1, 3, 7, 64, 65 })
+                {
+                    SCOPED_TRACE (testing::Message() << count << " slides" << (shared ? ", one target" : "")
+                                                     << (inPlace ? ", the first in place" : "") << ", blocks of "
+                                                     << block);
+                    std::vector<double> expected[4], out[4];
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const std::vector<double>& target = targets[shared ? 0 : k];
+                        expected[k].resize (length);
+                        double value = 0.0;
+                        for (std::size_t i = 0; i < length; ++i)
+                            expected[k][i] = value = slideSample (value, target[i], rises[k], falls[k]);
+                        out[k] = inPlace && k == 0 ? target : std::vector<double> (length, 0.0);
+                    }
+                    double values[4] = { 0.0, 0.0, 0.0, 0.0 };
+                    for (std::size_t at = 0; at < length; at += (std::size_t) block)
+                    {
+                        const std::int64_t n = std::min (block, (std::int64_t) (length - at));
+                        const double* in[4];
+                        double* to[4];
+                        for (int k = 0; k < count; ++k)
+                        {
+                            in[k] = inPlace && k == 0 ? out[0].data() + at : targets[shared ? 0 : k].data() + at;
+                            to[k] = out[k].data() + at;
+                        }
+                        slidesInLanes (in, to, values, rises, falls, count, n);
+                    }
+                    for (int k = 0; k < count; ++k)
+                    {
+                        ASSERT_EQ (std::memcmp (out[k].data(), expected[k].data(), length * sizeof (double)), 0) << k;
+                        ASSERT_TRUE (sameBits (values[k], expected[k].back())) << k;
+                    }
+                }
+}
+
+// Times that hold: every block equal to its first value as == compares (-0
+// holds +0, a NaN never holds), one sample anywhere (the last, mid-vector)
+// breaking it, in the first block or a later one.
+TEST_P (SlideLanesEveryWidth, TimesHoldOnlyWhereEverySampleEqualsTheFirst)
+{
+    SCOPED_TRACE (ORV::blockMathsTargetName (GetParam()));
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double first, other; bool holds; };
+    const Case cases[] = {
+        { 2.0, 2.0, true },      { 2.0, 3.0, false },    { 0.0, -0.0, true },  { -0.0, 0.0, true },
+        { 2.0, kNaN, false },    { kNaN, kNaN, false },  { kNaN, 2.0, false }, { 1.0e9, inf, false },
+    };
+    for (std::int64_t n : { 1, 3, 7, 8, 9, 64, 65 })
+        for (std::int64_t at = 1; at <= n; ++at)
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE (testing::Message() << n << " samples, " << c.other << " at " << at << " after "
+                                                 << c.first);
+                // `other` at sample `at` (none there when at == n).
+                std::vector<double> times ((std::size_t) n, c.first), steady ((std::size_t) n, 5.0);
+                if (at < n)
+                    times[(std::size_t) at] = c.other;
+                const bool holds = ! std::isnan (c.first) && (at == n || c.holds);
+                const double* one[] = { times.data() };
+                const double* second[] = { steady.data(), times.data() };
+                const double* first[] = { times.data(), steady.data() };
+                EXPECT_EQ (timesHold (one, 1, n), holds);
+                EXPECT_EQ (timesHold (second, 2, n), holds);
+                EXPECT_EQ (timesHold (first, 2, n), holds);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P (Slide, SlideLanesEveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
+                          [] (const ::testing::TestParamInfo<int>& info) {
+                              return std::string (ORV::blockMathsTargetName (info.param));
+                          });
 
 TEST (Phasor, RunsAndWraps)
 {
