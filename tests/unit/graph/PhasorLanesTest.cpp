@@ -68,6 +68,8 @@ void expectSame (const Four& together, const Four& alone, int64_t n, const std::
                 << together.out[(size_t) p][(size_t) i] << " vs " << alone.out[(size_t) p][(size_t) i];
             ASSERT_TRUE (sameBits (together.reset[(size_t) p][(size_t) i], alone.reset[(size_t) p][(size_t) i]))
                 << what << ": reset of phasor " << p << " sample " << i;
+            ASSERT_TRUE (sameBits (together.frequency[(size_t) p][(size_t) i], alone.frequency[(size_t) p][(size_t) i]))
+                << what << ": frequency of phasor " << p << " sample " << i;
         }
         ASSERT_TRUE (sameBits (together.phasors[(size_t) p].phase, alone.phasors[(size_t) p].phase))
             << what << ": phase of phasor " << p;
@@ -163,12 +165,13 @@ INSTANTIATE_TEST_SUITE_P (Phasor, PhasorsTogetherEveryWidth, ::testing::Range (0
                           });
 
 // A phasor whose output is another's frequency (or the same output block
-// twice) reads what the earlier one wrote, as one after the other; a
-// phasor without a reset block runs with the others.
+// twice) reads what the earlier one wrote, as one after the other; a phasor
+// may write its phases over its own frequencies, even in a block with a
+// reset; a phasor without a reset block runs with the others.
 TEST (Phasor, TogetherKeepsTheOrderOfSharedBlocksAndTakesNoResetBlock)
 {
     const int64_t n = 9;
-    for (int variant = 0; variant < 3; ++variant)
+    for (int variant = 0; variant < 5; ++variant)
     {
         Four alone (n, { 10.0, 10.0, 10.0, 10.0 }), together (n, { 10.0, 10.0, 10.0, 10.0 });
         auto run = [&] (Four& four, bool lanes) {
@@ -177,8 +180,14 @@ TEST (Phasor, TogetherKeepsTheOrderOfSharedBlocksAndTakesNoResetBlock)
                 blocks[2].frequency = four.out[0].data();
             else if (variant == 1)
                 blocks[3].out = four.out[1].data();
-            else
+            else if (variant == 2)
                 blocks[1].reset = nullptr;
+            else
+            {
+                blocks[1].out = four.frequency[1].data();
+                if (variant == 4)
+                    four.reset[3][5] = 0.5;
+            }
             if (lanes)
                 Phasor::performTogether (blocks[0], blocks[1], blocks[2], blocks[3], n);
             else
