@@ -62,6 +62,16 @@ int64_t OnePoleFirstChangeLanes (const double* cutoff, double held, int64_t n)
     const int64_t width = (int64_t) hn::Lanes (d);
     const auto h = hn::Set (d, held);
     int64_t i = 0;
+    // Mostly the cutoff holds through the block: four vectors to a test.
+    for (; i + 4 * width <= n; i += 4 * width)
+    {
+        const auto differ = hn::Or (hn::Or (hn::Not (hn::Eq (hn::LoadU (d, cutoff + i), h)),
+                                            hn::Not (hn::Eq (hn::LoadU (d, cutoff + i + width), h))),
+                                    hn::Or (hn::Not (hn::Eq (hn::LoadU (d, cutoff + i + 2 * width), h)),
+                                            hn::Not (hn::Eq (hn::LoadU (d, cutoff + i + 3 * width), h))));
+        if (! hn::AllFalse (d, differ))
+            break;
+    }
     for (; i + width <= n; i += width)
     {
         const intptr_t at = hn::FindFirstTrue (d, hn::Not (hn::Eq (hn::LoadU (d, cutoff + i), h)));
@@ -97,7 +107,7 @@ void onePoleCoefficients (const double* exponentials, double* a, double* oneMinu
     ORV_DISPATCH (OnePoleCoefficientsLanes) (exponentials, a, oneMinusA, n);
 }
 
-int64_t onePoleFirstChange (const double* cutoff, double held, int64_t n)
+int64_t onePoleFirstChangeInLanes (const double* cutoff, double held, int64_t n)
 {
     return ORV_DISPATCH (OnePoleFirstChangeLanes) (cutoff, held, n);
 }

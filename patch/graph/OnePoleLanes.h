@@ -18,6 +18,13 @@ void onePoleCoefficients (const double* exponentials, double* a, double* oneMinu
 
 // The first sample that does not equal `held` as the filter compares its
 // cutoff (a NaN never does, -0 equals +0); n when every one does.
-int64_t onePoleFirstChange (const double* cutoff, double held, int64_t n);
+int64_t onePoleFirstChangeInLanes (const double* cutoff, double held, int64_t n);
+
+// The same, looking at the first sample before any lanes: a moving cutoff
+// has moved there.
+inline int64_t onePoleFirstChange (const double* cutoff, double held, int64_t n)
+{
+    return n > 0 && ! (cutoff[0] == held) ? 0 : onePoleFirstChangeInLanes (cutoff, held, n);
+}
 
 } // namespace ORV

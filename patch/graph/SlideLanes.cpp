@@ -94,8 +94,14 @@ void SlideLanes (const double* const* targets, double* const* outs, double* valu
                 const V difference = hn::Sub (x, value[p]);
                 // Both ways computed, the compare beside them: only the choice
                 // follows the chain.
-                const V rising = hn::Add (value[p], hn::Mul (up[p], difference));
+                V rising = hn::Add (value[p], hn::Mul (up[p], difference));
                 const V falling = hn::Add (value[p], hn::Mul (down[p], difference));
+#if HWY_TARGET <= HWY_AVX3
+                // Taken as it is: folded into the choice, the addition would
+                // wait for the other one (a masked addition merges into it),
+                // and the chain would grow by an addition.
+                __asm__ ("" : "+v"(rising.raw));
+#endif
                 next[p] = hn::IfThenElse (hn::Gt (x, value[p]), rising, falling);
                 // A target that is not a number would otherwise stick for ever.
                 const auto finite = hn::IsFinite (next[p]);
