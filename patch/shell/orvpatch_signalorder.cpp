@@ -588,15 +588,16 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 406 */ double* const sig406 = pool[11]; signalMultiply (sig405, sig136, sig406, n);
     /* 407 */ double* const sig407 = pool[5]; signalOperator_05 (sig406, sig407, n);
     /* 408 */ double* const sig408 = pool[11]; signalMultiply (sig407, sig138, sig408, n);
-    /* 409 */ double* const sig409 = pool[5]; onePoleLowpass (17).perform (sig408, sig196, sig409, n, sr);
-    // 417 to 421 run before 410, as none of them reads what 410 to 416 write
-    // nor the other way round (421 stays after 409, whose coefficients it
-    // takes), so that the limiters 410 and 422 run in one loop, by 410's line.
+    // 417 to 420 run before 409, as none of them reads what 409 to 416 write
+    // nor the other way round, so that one-pole 18 (421) filters in one loop
+    // with 17 (409), whose coefficient at each sample it takes, by 409's line,
+    // and the limiters 410 and 422 run in one loop, by 410's line.
     /* 417 */ double* const sig417 = pool[112]; signalMix (sig404, sig391, sig199, sig417, n);
     /* 418 */ double* const sig418 = pool[4]; signalMultiply (sig417, sig136, sig418, n);
     /* 419 */ double* const sig419 = pool[112]; signalOperator_05 (sig418, sig419, n);
     /* 420 */ double* const sig420 = pool[4]; signalMultiply (sig419, sig138, sig420, n);
-    /* 421 */ double* const sig421 = pool[112]; onePoleLowpass (18).performAfter (onePoleLowpass (17), sig420, sig196, sig421, n, sr);
+    /* 409 */ double* const sig409 = pool[5]; OnePoleLowpass::performWithFollower (onePoleLowpass (17), sig408, sig196, sig409, onePoleLowpass (18), sig420, pool[112], n, sr);
+    /* 421 */ double* const sig421 = pool[112];
     /* 410 */ double* const sig410 = pool[11]; Limiter::performPair (limiter (1), sig409, sig410, limiter (2), sig421, pool[113], n);
     /* 422 */ double* const sig422 = pool[113];
     /* 411 */ double* const sig411 = pool[5]; signalAdd (sig396, sig395, sig411, n);

@@ -67,12 +67,21 @@ struct PlainResonator
     Resonator s;
 };
 
+// Coefficients that are not numbers are any NaN: a compiler may fold the
+// negation in their formula into a multiplication, which leaves a NaN with the
+// other sign (so does clang, and the reference is compiled apart from the
+// block loops). They reset the memory either way.
+bool sameState (double a, double b)
+{
+    return sameBits (a, b) || (std::isnan (a) && std::isnan (b));
+}
+
 void expectSameState (const Resonator& a, const Resonator& b, const char* what)
 {
     const double av[] = { a.r, a.b1, a.b2, a.gain, a.x1, a.x2, a.y1, a.y2, a.lastFrequency, a.lastQ };
     const double bv[] = { b.r, b.b1, b.b2, b.gain, b.x1, b.x2, b.y1, b.y2, b.lastFrequency, b.lastQ };
     for (std::size_t k = 0; k < std::size (av); ++k)
-        EXPECT_TRUE (sameBits (av[k], bv[k])) << what << ": member " << k << " " << av[k] << " " << bv[k];
+        EXPECT_TRUE (sameState (av[k], bv[k])) << what << ": member " << k << " " << av[k] << " " << bv[k];
 }
 
 // A control signal in runs: held values (for a whole stretch or a few
