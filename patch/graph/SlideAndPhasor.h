@@ -49,6 +49,18 @@ public:
     // n samples; each reset sample is consumed (set to -1). `reset` may be null.
     void perform (const double* frequency, double* reset, double* out, int64_t n);
 
+    // One phasor's inputs and output over a block.
+    struct Block
+    {
+        Phasor& phasor;
+        const double* frequency;
+        double* reset;   // may be null
+        double* out;
+    };
+    // The phasors' perform one after the other, in one loop where no block
+    // holds a reset and every step is bounded (PhasorLanes.cpp).
+    static void performTogether (const Block& a, const Block& b, const Block& c, const Block& d, int64_t n);
+
     double phase = 0.0;
     double phaseIncrementScale = 0.0;
     bool initialised = false;

@@ -21,12 +21,12 @@ namespace ORV
 // The pool of block buffers the signal order writes its signals into. Which
 // signal lives in which buffer is fixed by the order itself: a buffer is
 // reused once the last step that reads its signal has run.
-inline constexpr int numSignalPoolBuffers = 125;
+inline constexpr int numSignalPoolBuffers = 127;
 
 // Every block buffer the preparation sizes: the pool, four phase-reset blocks,
 // seven block stores, 33 message-to-signal blocks, the two transport signals,
 // the zero block, the dummy block and the 14 curve ramps' blocks.
-inline constexpr int numPreparedBlockBuffers = 187;
+inline constexpr int numPreparedBlockBuffers = 189;
 
 // A rate or block size the graph cannot run at: preparing with it changes nothing.
 inline bool isUsablePreparation (double sampleRate, std::int64_t maxBlockSize) noexcept

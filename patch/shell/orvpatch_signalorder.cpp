@@ -127,13 +127,16 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     for (SineOscillator& oscillator : sineOscillators)
         oscillator.bindTable (sinus);
     // Stage 1: sources and control signals.
-    /* 001 */ double* const sig001 = pool[0]; linearRamp (1).perform (sig001, n, t, ev);
-    /* 002 */ double* const sig002 = pool[1]; phasorTick (1).perform (sig001, phaseResetA, sig002, n);
+    // 2, 7 and 90 run in one loop with 30, by 30's line: phasors report no
+    // events, nothing reads their outputs before 30 (2's and 7's are first read
+    // at 284 and 289), and sig001 and sig006 keep blocks of their own until then.
+    /* 001 */ double* const sig001 = pool[125]; linearRamp (1).perform (sig001, n, t, ev);
+    /* 002 */ double* const sig002 = pool[1];
     /* 003 */ double* const sig003 = pool[2]; linearRamp (2).perform (sig003, n, t, ev);
     /* 004 */ processSubpatcher_09 (n);
     /* 005 */ double* const sig005 = pool[3]; linearRamp (3).perform (sig005, n, t, ev);
-    /* 006 */ double* const sig006 = pool[4]; inlineMultiply (sig001, sig005, sig006, n);
-    /* 007 */ double* const sig007 = pool[0]; phasorTick (2).perform (sig006, phaseResetB, sig007, n);
+    /* 006 */ double* const sig006 = pool[126]; inlineMultiply (sig001, sig005, sig006, n);
+    /* 007 */ double* const sig007 = pool[0];
     /* 008 */ double* const sig008 = pool[3]; linearRamp (4).perform (sig008, n, t, ev);
     /* 009 */ double* const sig009 = pool[4]; linearRamp (5).perform (sig009, n, t, ev);
     /* 010 */ double* const sig010 = pool[5]; inlineAdd (sig008, sig009, sig010, n);
@@ -156,7 +159,11 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 027 */ double* const sig027 = pool[19]; messageToSignal (4).perform (sig027, n);
     /* 028 */ double* const sig028 = pool[20]; inlineMsToSamples (sig027, sr, sig028, n);
     /* 029 */ double* const sig029 = pool[19]; messageToSignal (5).perform (sig029, n);
-    /* 030 */ double* const sig030 = pool[21]; phasorTick (3).perform (sig029, phaseResetC, sig030, n);
+    // 89 reads a message value, which only changes between blocks: it is read
+    // ahead of its place for 30's line. Its block (pool 56) and 90's (pool 57)
+    // are not used by any step from here to 89.
+    /* 089 */ double* const sig089 = pool[56]; messageToSignal (19).perform (sig089, n);
+    /* 030 */ double* const sig030 = pool[21]; Phasor::performTogether ({ phasorTick (1), sig001, phaseResetA, sig002 }, { phasorTick (2), sig006, phaseResetB, sig007 }, { phasorTick (3), sig029, phaseResetC, sig030 }, { phasor_01, sig089, phaseResetD, pool[57] }, n);
     /* 031 */ double* const sig031 = pool[19]; linearRamp (13).perform (sig031, n, t, ev);
     /* 032 */ double* const sig032 = pool[22]; inlineClip (sig031, 20.0, 20000.0, sig032, n);
     /* 033 */ double* const sig033 = pool[19]; linearRamp (14).perform (sig033, n, t, ev);
@@ -215,8 +222,7 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 086 */ double* const sig086 = pool[53]; linearRamp (29).perform (sig086, n, t, ev);
     /* 087 */ double* const sig087 = pool[54]; linearRamp (30).perform (sig087, n, t, ev);
     /* 088 */ double* const sig088 = pool[55]; linearRamp (31).perform (sig088, n, t, ev);
-    /* 089 */ double* const sig089 = pool[56]; messageToSignal (19).perform (sig089, n);
-    /* 090 */ double* const sig090 = pool[57]; phasor_01.perform (sig089, phaseResetD, sig090, n);
+    /* 090 */ double* const sig090 = pool[57];   // by 30's line, with 89
     /* 091 */ double* const sig091 = pool[56]; signalOperator_01 (sig090, sig067, sig091, n);
     /* 092 */ double* const sig092 = pool[42]; linearRamp (32).perform (sig092, n, t, ev);
     /* 093 */ double* const sig093 = pool[58]; linearRamp (33).perform (sig093, n, t, ev);
