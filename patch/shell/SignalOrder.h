@@ -265,32 +265,41 @@ inline void fillBlock (double* block, double value, std::int64_t n) noexcept
 
 // --- one-block buffers -------------------------------------------------------------------
 
-// A block of doubles allocated through the platform and released with its
-// owner. Resizing keeps the samples up to the old length and zeroes the rest.
+// A block of doubles in a SignalBlockSet.
 class SignalBlock
 {
 public:
-    SignalBlock() = default;
-    ~SignalBlock() { release(); }
-    SignalBlock (const SignalBlock&) = delete;
-    SignalBlock& operator= (const SignalBlock&) = delete;
-
-    void resize (std::int64_t oldLength, std::int64_t newLength)
-    {
-        samples = resizeSignalBuffer (samples, oldLength, newLength);
-    }
-
-    void release() noexcept
-    {
-        if (samples != nullptr && currentPlatform != nullptr)
-            currentPlatform->freeMemory (samples);
-        samples = nullptr;
-    }
-
     double* data() const noexcept { return samples; }
 
 private:
+    friend class SignalBlockSet;
     double* samples = nullptr;
+};
+
+// The blocks of the signal order, laid out in one allocation through the
+// platform and released with their owner. Resizing keeps the samples up to the
+// old length and zeroes the rest, as resizeSignalBuffer does for a block alone.
+//
+// Each block starts one cache line further on than a whole number of lines
+// after the one before. A host prepares for its largest block and may then run
+// much smaller ones: blocks a whole 4 KiB apart would put the first samples of
+// every block, all that a small block touches, on the same few sets of the
+// first-level cache, where they would keep evicting one another.
+class SignalBlockSet
+{
+public:
+    SignalBlockSet (SignalBlock* blocks, std::size_t count) noexcept : blocks (blocks), count (count) {}
+    ~SignalBlockSet() { release(); }
+    SignalBlockSet (const SignalBlockSet&) = delete;
+    SignalBlockSet& operator= (const SignalBlockSet&) = delete;
+
+    void resize (std::int64_t oldLength, std::int64_t newLength);
+    void release() noexcept;
+
+private:
+    SignalBlock* blocks;
+    std::size_t count;
+    void* memory = nullptr;
 };
 
 } // namespace ORV

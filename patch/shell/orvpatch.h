@@ -539,6 +539,9 @@ public:
     // The curve ramps' outputs: all fourteen are computed together before the
     // first of their steps, so each keeps a block of its own until its last reader.
     std::array<SignalBlock, numCurveRamps> curveRampBlocks {};
+    // Their memory: each set of blocks in one allocation.
+    SignalBlockSet signalBlocks { signalPool.data(), numSignalPoolBuffers };
+    SignalBlockSet curveRampBlockSet { curveRampBlocks.data(), numCurveRamps };
     // Whether each object with a rate-dependent set-up has had it (set-up order).
     std::array<bool, numSignalGraphSetups> objectSetupDone {};
 

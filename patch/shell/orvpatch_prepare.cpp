@@ -15,6 +15,9 @@
 #include "patch/shell/SignalOrder.h"
 #include "patch/shell/Subpatchers.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ORV
 {
 
@@ -100,6 +103,43 @@ void orvpatch::warmBlockMemory() const
             readEveryLine (view->getData(), view->getSize() * sizeof (double));
 }
 
+void SignalBlockSet::resize (std::int64_t oldLength, std::int64_t newLength)
+{
+    if (newLength < 0)
+        newLength = 0;
+    if (oldLength < 0)
+        oldLength = 0;
+    constexpr std::int64_t line = 64 / sizeof (double);
+    // Whole lines for a block (at least one sample), and one line more.
+    const std::int64_t stride = ((std::max<std::int64_t> (newLength, 1) + line - 1) / line + 1) * line;
+    const std::size_t bytes = count * static_cast<std::size_t> (stride) * sizeof (double) + 64;
+    void* const fresh = currentPlatform->allocateMemory (bytes);
+    const auto address = reinterpret_cast<std::uintptr_t> (fresh);
+    double* const first = reinterpret_cast<double*> ((address + 63) & ~static_cast<std::uintptr_t> (63));
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        double* const block = first + k * static_cast<std::size_t> (stride);
+        const double* const old = blocks[k].samples;
+        const std::int64_t kept = old == nullptr ? 0 : std::min (oldLength, newLength);
+        for (std::int64_t i = 0; i < kept; ++i)
+            block[i] = old[i];
+        fillSignal (block, stride, 0.0, kept);
+        blocks[k].samples = block;
+    }
+    if (memory != nullptr)
+        currentPlatform->freeMemory (memory);
+    memory = fresh;
+}
+
+void SignalBlockSet::release() noexcept
+{
+    if (memory != nullptr && currentPlatform != nullptr)
+        currentPlatform->freeMemory (memory);
+    memory = nullptr;
+    for (std::size_t k = 0; k < count; ++k)
+        blocks[k].samples = nullptr;
+}
+
 void orvpatch::resizeBlockBuffers (std::int64_t newSize)
 {
     // Samples up to the recorded size keep their values; the rest read 0.
@@ -110,8 +150,7 @@ void orvpatch::resizeBlockBuffers (std::int64_t newSize)
             messageToSignal (k).resize (newSize);
     };
 
-    for (SignalBlock& block : signalPool)
-        block.resize (oldSize, newSize);
+    signalBlocks.resize (oldSize, newSize);
     resizeRaw (phaseResetA);
     blockStore (1).prepare (oldSize, newSize);
     resizeRaw (phaseResetB);
@@ -133,8 +172,7 @@ void orvpatch::resizeBlockBuffers (std::int64_t newSize)
     resizeRaw (transportStateSignal);
     resizeRaw (zeroBuffer);
     resizeRaw (dummyBuffer);
-    for (SignalBlock& block : curveRampBlocks)
-        block.resize (oldSize, newSize);
+    curveRampBlockSet.resize (oldSize, newSize);
     // The one-poles whose cutoff signal the next one-pole in the order reads too.
     for (int leader : { 1, 3, 17 })
         onePoleLowpass (leader).recordCoefficients (newSize);

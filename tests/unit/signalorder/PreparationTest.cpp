@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -108,6 +110,36 @@ TEST (Preparation, ASmallerSizeKeepsTheBuffersAndReRunsTheSetUps)
     rig.render (1, 512);
     EXPECT_EQ (rig.patch->blockSize, 128);
     EXPECT_EQ (rig.patch->sampleCounter, 512);
+}
+
+// Prepared for 512 samples and run in blocks of 64, as hosts do: the samples
+// a block touches in any 16 neighbouring pool buffers (a stretch of the order
+// keeps about that many in use) must fit an 8-way first-level cache of 64 sets
+// of 64-byte lines, each set chosen by address bits 6 to 11. Buffers a whole
+// 4 KiB apart would put all of them on a few sets.
+TEST (Preparation, SmallBlocksOfALargePreparationSpreadOverTheCacheSets)
+{
+    PatchRig rig (48000.0, 512);
+    rig.engine->prepare (48000.0, 64);
+    constexpr int neighbours = 16, linesPerBlock = 64 * 8 / 64;
+    for (int first = 0; first + neighbours <= ORV::numSignalPoolBuffers; ++first)
+    {
+        int linesInSet[64] = {};
+        for (int k = first; k < first + neighbours; ++k)
+        {
+            const auto address = reinterpret_cast<std::uintptr_t> (rig.patch->signalPool[static_cast<std::size_t> (k)].data());
+            for (int line = 0; line < linesPerBlock; ++line)
+                ++linesInSet[(address / 64 + static_cast<std::uintptr_t> (line)) % 64];
+        }
+        ASSERT_LE (*std::max_element (std::begin (linesInSet), std::end (linesInSet)), 8) << "buffers " << first << " on";
+    }
+    // Each buffer still has room for the prepared 512 samples of its own.
+    for (int k = 0; k + 1 < ORV::numSignalPoolBuffers; ++k)
+    {
+        const auto* a = rig.patch->signalPool[static_cast<std::size_t> (k)].data();
+        const auto* b = rig.patch->signalPool[static_cast<std::size_t> (k + 1)].data();
+        ASSERT_GE (std::max (a, b) - std::min (a, b), 512) << k;
+    }
 }
 
 TEST (Preparation, GrowingAgainAfterShrinkingKeepsOnlyTheRecordedSizeAndZeroesTheRest)
