@@ -313,17 +313,21 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 164 */ double* const sig164 = pool[88]; signalMultiply (sig162, sig064, sig164, n);
     /* 165 */ double* const sig165 = rampOut[5]; curveRamp (6).reportCompletion (t, ev);
     /* 166 */ double* const sig166 = pool[89]; signalZeroNonFinite (sig165, sig166, n);
-    /* 167 */ double* const sig167 = pool[41]; fixedOnePoleLowpass (3).perform (sig166, sig167, n, sr);
+    // 174 to 177 run before 167, so that the fixed one-poles 167 and 177 filter
+    // in one loop, by 167's line: they read curve ramp 7's block (sig173, computed
+    // with the other ramps above) and report nothing, and no step from 167 to
+    // 173 reads what they write; 173 still reports the ramp's completion in place.
+    /* 174 */ double* const sig174 = pool[118]; signalScale (rampOut[6], modWheelGainC, sig174, n);
+    /* 175 */ double* const sig175 = pool[120]; signalZeroNonFinite (sig174, sig175, n);
+    /* 176 */ double* const sig176 = pool[118]; signalClipUnit (sig175, sig176, n);
+    /* 167 */ double* const sig167 = pool[41]; FixedOnePoleLowpass::performPair (fixedOnePoleLowpass (3), sig166, sig167, fixedOnePoleLowpass (4), sig176, pool[119], n, sr);
     /* 168 */ double* const sig168 = pool[89]; signalClipUnit (sig167, sig168, n);
     /* 169 */ scopeMonitor (6).perform (sig168, zero, n, t, ev);
     /* 170 */ double* const sig170 = pool[41]; signalAdd (sig128, sig168, sig170, n);
     /* 171 */ double* const sig171 = pool[90]; signalOperator_15 (sig170, sig171, n);
     /* 172 */ scopeMonitor (7).perform (sig171, zero, n, t, ev);
-    /* 173 */ double* const sig173 = rampOut[6]; curveRamp (7).reportCompletion (t, ev);
-    /* 174 */ double* const sig174 = pool[91]; signalScale (sig173, modWheelGainC, sig174, n);
-    /* 175 */ double* const sig175 = pool[41]; signalZeroNonFinite (sig174, sig175, n);
-    /* 176 */ double* const sig176 = pool[91]; signalClipUnit (sig175, sig176, n);
-    /* 177 */ double* const sig177 = pool[41]; fixedOnePoleLowpass (4).perform (sig176, sig177, n, sr);
+    /* 173 */ [[maybe_unused]] double* const sig173 = rampOut[6]; curveRamp (7).reportCompletion (t, ev);
+    /* 177 */ double* const sig177 = pool[119];
     /* 178 */ double* const sig178 = pool[91]; signalMultiply (sig177, sig177, sig178, n);
     /* 179 */ double* const sig179 = pool[92]; signalAdd (sig178, sig177, sig179, n);
     /* 180 */ double* const sig180 = pool[91]; signalOperator_15 (sig179, sig180, n);
@@ -397,7 +401,15 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 247 */ double* const sig247 = pool[55]; signalZeroNonFinite (sig246, sig247, n);
     /* 248 */ double* const sig248 = pool[52]; signalMultiply (sig247, sig003, sig248, n);
     /* 249 */ double* const sig249 = pool[55]; signalOperator_23 (sig248, sig249, n);
-    /* 250 */ double* const sig250 = pool[52]; fixedOnePoleLowpass (7).perform (sig249, sig250, n, sr);
+    // 274 to 278 run before 250, so that the fixed one-poles 250 and 278 filter
+    // in one loop, by 250's line: they read curve ramp 14's block (sig273, computed
+    // with the other ramps above) and report nothing, and no step from 250 to
+    // 273 reads what they write; 273 still reports the ramp's completion in place.
+    /* 274 */ double* const sig274 = pool[114]; signalOperator_29 (rampOut[13], sig274, n);
+    /* 275 */ double* const sig275 = pool[115]; signalMultiply (rampOut[13], sig274, sig275, n);
+    /* 276 */ double* const sig276 = pool[114]; signalZeroNonFinite (sig275, sig276, n);
+    /* 277 */ double* const sig277 = pool[115]; signalScale (sig276, velocityGain, sig277, n);
+    /* 250 */ double* const sig250 = pool[52]; FixedOnePoleLowpass::performPair (fixedOnePoleLowpass (7), sig249, sig250, fixedOnePoleLowpass (8), sig277, pool[116], n, sr);
     /* 251 */ scopeMonitor (12).perform (sig250, zero, n, t, ev);
     /* 252 */ scopeMonitor (13).perform (sig250, zero, n, t, ev);
     /* 253 */ snapshot (1).perform (sig250, n, t, ev);
@@ -420,12 +432,8 @@ void orvpatch::runSignalOrder (double* out1, double* out2, std::int64_t n)
     /* 270 */ double* const sig270 = pool[30]; signalOperator_27 (sig269, sig270, n);
     /* 271 */ double* const sig271 = pool[66]; signalOperator_28 (sig270, sig271, n);
     /* 272 */ double* const sig272 = pool[70]; delayLine (7).perform (sig093, sig264, sig272, n);
-    /* 273 */ double* const sig273 = rampOut[13]; curveRamp (14).reportCompletion (t, ev);
-    /* 274 */ double* const sig274 = pool[74]; signalOperator_29 (sig273, sig274, n);
-    /* 275 */ double* const sig275 = pool[80]; signalMultiply (sig273, sig274, sig275, n);
-    /* 276 */ double* const sig276 = pool[58]; signalZeroNonFinite (sig275, sig276, n);
-    /* 277 */ double* const sig277 = pool[74]; signalScale (sig276, velocityGain, sig277, n);
-    /* 278 */ double* const sig278 = pool[58]; fixedOnePoleLowpass (8).perform (sig277, sig278, n, sr);
+    /* 273 */ [[maybe_unused]] double* const sig273 = rampOut[13]; curveRamp (14).reportCompletion (t, ev);
+    /* 278 */ double* const sig278 = pool[116];
     /* 279 */ double* const sig279 = pool[74]; signalOperator_23 (sig278, sig279, n);
     /* 280 */ scopeMonitor (16).perform (sig279, zero, n, t, ev);
     /* 281 */ snapshot (2).perform (sig279, n, t, ev);
