@@ -83,6 +83,13 @@ void DelayLine::perform (const double* delay, const double* in, double* out, int
     DelayLineState line { ring,         ringFrames,    mask,          (double) maxDelay, (double) crossfadeSamples,
                           lastDelay,    previousDelay, fadeRemaining, writeIndex,        lastWritten };
     delayLineBlock (line, delay, in, out, n);
+    // The slots the next block writes were last written a whole ring ago and
+    // have long left the caches: ask for them now, a block ahead, rather than
+    // have the next block's stores wait on each. A hint only: the ring is the
+    // same either way.
+    if (ring != nullptr && n > 0)
+        for (int64_t k = 0; k <= (n + 7) / 8; ++k)
+            __builtin_prefetch (ring + ((line.write + 8 * k) & mask), 1);
     lastDelay = line.last;
     previousDelay = line.previous;
     fadeRemaining = line.fade;
