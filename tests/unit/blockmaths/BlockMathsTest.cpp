@@ -4,6 +4,7 @@
 // over to it, every block length (whole vectors and the short rest), and in
 // place.
 #include "patch/graph/BlockMaths.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ int64_t ulps (double a, double b)
     return x > y ? x - y : y - x;
 }
 
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+using quavir_test::sameBits;
 
 struct Function
 {
@@ -50,11 +51,8 @@ const Function functions[] = {
     { "cos", ORV::blockCos, libraryCos, 3, { nan, inf, -inf, 39000.5, -39001.0, 1.0e300, -1.0e300 } },
 };
 
-class EveryWidth : public ::testing::TestWithParam<int>
+class EveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
 };
 
 TEST_P (EveryWidth, OrdinaryValuesAreWithinTheStatedUlps)
@@ -188,9 +186,7 @@ TEST_P (EveryWidth, ExponentialsOfAProgressionAreWithinTheirBound)
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockMaths, EveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (ORV::blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 TEST (BlockMaths, LibraryMathsIsTheCLibrarySampleBySample)
 {

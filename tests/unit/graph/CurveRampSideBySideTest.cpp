@@ -6,6 +6,7 @@
 #include "patch/graph/CurveRamp.h"
 
 #include "RecordingEvents.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ namespace
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+using quavir_test::sameBits;
 
 bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
 {
@@ -138,17 +136,12 @@ struct Rig
 } // namespace
 
 // At every SIMD width the machine runs (the sums run in lanes).
-class CurveRampSideBySideAt : public ::testing::TestWithParam<int>
+class CurveRampSideBySideAt : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { forceBlockMathsTarget (-1); }
 };
 
 INSTANTIATE_TEST_SUITE_P (Widths, CurveRampSideBySideAt, ::testing::Range (0, numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 TEST_P (CurveRampSideBySideAt, SameSamplesStateAndReportsAsOneAtATime)
 {

@@ -3,6 +3,7 @@
 #include "patch/graph/Limiter.h"
 
 #include "RecordingEvents.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -163,10 +164,7 @@ struct PlainLimiter
     double gain, x1, y1;
 };
 
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+using quavir_test::sameBits;
 
 // Loud runs that the limiter clamps, quiet ones it recovers over, held values,
 // zeros of both signs, NaNs and infinities.
@@ -215,11 +213,8 @@ void expectSameLimiterState (const Limiter& a, const Limiter& b)
     EXPECT_TRUE (sameBits (a.dcY1, b.dcY1));
 }
 
-class LimiterEveryWidth : public ::testing::TestWithParam<int>
+class LimiterEveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { forceBlockMathsTarget (-1); }
 };
 } // namespace
 
@@ -277,9 +272,7 @@ TEST_P (LimiterEveryWidth, BlockLoopsAndPairMatchThePlainLimiterBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Limiter, LimiterEveryWidth, ::testing::Range (0, numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 // Blocks that one loop cannot take (the second limiting the first's output,
 // a limiter writing over its own input, one limiter twice) give what one

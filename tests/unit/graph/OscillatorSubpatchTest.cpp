@@ -4,6 +4,7 @@
 #include "patch/graph/BlockMaths.h"
 
 #include "RecordingEvents.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -260,10 +261,7 @@ TEST (OscillatorSubpatch, CurrentTimeBecomesASampleOffset)
 
 namespace
 {
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+using quavir_test::sameBits;
 
 // One subpatcher sample by sample, from the families' single steps in the
 // order its separate passes take them: the reference for its one loop over
@@ -367,11 +365,8 @@ TEST (OscillatorSubpatch, OneLoopGivesTheBitsOfOneSampleAtATime)
 
 namespace
 {
-class SubpatchesTogetherEveryWidth : public ::testing::TestWithParam<int>
+class SubpatchesTogetherEveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
 };
 
 // A morph list at a sample of the coming block of n samples.
@@ -560,9 +555,7 @@ TEST_P (SubpatchesTogetherEveryWidth, OneAwkwardFrequencyAnywhereInAShortBlock)
 
 INSTANTIATE_TEST_SUITE_P (OscillatorSubpatch, SubpatchesTogetherEveryWidth,
                           ::testing::Range (0, ORV::numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (ORV::blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 // The loop declines anything but subpatchers 10, 11 and 12 in that order,
 // prepared for the block: each then runs its own recursions, as alone.

@@ -2,6 +2,7 @@
 #include "patch/graph/SlideAndPhasor.h"
 
 #include "patch/graph/BlockMaths.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ namespace
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+using quavir_test::sameBits;
 
 // Four phasors with their frequency, reset and output blocks.
 struct Four
@@ -76,11 +74,8 @@ void expectSame (const Four& together, const Four& alone, int64_t n, const std::
     }
 }
 
-class PhasorsTogetherEveryWidth : public ::testing::TestWithParam<int>
+class PhasorsTogetherEveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { forceBlockMathsTarget (-1); }
 };
 
 // One odd sample (a frequency, a reset, or the phase before the block) in one
@@ -160,9 +155,7 @@ TEST_P (PhasorsTogetherEveryWidth, HugeStepsMatchEachAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P (Phasor, PhasorsTogetherEveryWidth, ::testing::Range (0, numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 // A phasor whose output is another's frequency (or the same output block
 // twice) reads what the earlier one wrote, as one after the other; a phasor

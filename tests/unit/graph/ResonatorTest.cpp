@@ -3,6 +3,7 @@
 // time, bit for bit.
 #include "patch/graph/BlockMaths.h"
 #include "patch/graph/Resonator.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ namespace
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+using quavir_test::sameBits;
 
 // The resonator as plainly as it is described, with the C library's exp and
 // cos: what the block loops give with useLibraryMaths (true).
@@ -153,11 +151,8 @@ Resonator startingFrom (double lastFrequency, double lastQ)
     return res;
 }
 
-class ResonatorEveryWidth : public ::testing::TestWithParam<int>
+class ResonatorEveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { forceBlockMathsTarget (-1); }
 };
 } // namespace
 
@@ -209,9 +204,7 @@ TEST_P (ResonatorEveryWidth, BlockLoopsAndPairMatchThePlainResonatorBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Resonator, ResonatorEveryWidth, ::testing::Range (0, numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 // With the vectorised exp and cos, whose result for a value does not depend on
 // where it stands in a block: the pair, and any cut into blocks, give what one

@@ -4,6 +4,7 @@
 #include "patch/graph/BlockMaths.h"
 
 #include "RecordingEvents.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -94,10 +95,7 @@ TEST (SineOscillator, MissingTableIsSilent)
 
 namespace
 {
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+using quavir_test::sameBits;
 
 // Phases at the edges of the conversion to a 32-bit offset (products at and
 // around +-2^63, beyond it, not finite, signed zeros, tiny and huge values)
@@ -124,11 +122,8 @@ std::vector<double> awkwardPhases()
     return v;
 }
 
-class SineOscillatorEveryWidth : public ::testing::TestWithParam<int>
+class SineOscillatorEveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
 };
 } // namespace
 
@@ -176,9 +171,7 @@ TEST_P (SineOscillatorEveryWidth, LanesGiveTheBitsOfOneSampleAtATime)
 }
 
 INSTANTIATE_TEST_SUITE_P (SineOscillator, SineOscillatorEveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (ORV::blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 // The offsets themselves at the edges of the conversion.
 TEST (SineOscillator, PhaseOffsetsAtTheEdges)
@@ -296,11 +289,8 @@ TEST (Mtof, StretchesGiveTheBitsOfOneSampleAtATime)
 
 namespace
 {
-class MtofEveryWidth : public ::testing::TestWithParam<int>
+class MtofEveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
 };
 } // namespace
 
@@ -370,6 +360,4 @@ TEST_P (MtofEveryWidth, LanesGiveTheBitsOfOneSampleAtATime)
 }
 
 INSTANTIATE_TEST_SUITE_P (Mtof, MtofEveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (ORV::blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);

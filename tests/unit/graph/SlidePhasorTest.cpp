@@ -4,6 +4,7 @@
 #include "patch/graph/BlockMaths.h"
 #include "patch/graph/HeldInputs.h"
 #include "patch/graph/SlideLanes.h"
+#include "tests/support/EveryWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +98,8 @@ std::vector<double> heldRuns (unsigned seed, std::size_t n)
     return v;
 }
 
-class SlideLanesEveryWidth : public ::testing::TestWithParam<int>
+class SlideLanesEveryWidth : public quavir_test::EveryWidth
 {
-protected:
-    void SetUp() override { ORV::forceBlockMathsTarget (GetParam()); }
-    void TearDown() override { ORV::forceBlockMathsTarget (-1); }
 };
 } // namespace
 
@@ -191,9 +189,7 @@ TEST_P (SlideLanesEveryWidth, TimesHoldOnlyWhereEverySampleEqualsTheFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P (Slide, SlideLanesEveryWidth, ::testing::Range (0, ORV::numBlockMathsTargets()),
-                          [] (const ::testing::TestParamInfo<int>& info) {
-                              return std::string (ORV::blockMathsTargetName (info.param));
-                          });
+                          quavir_test::widthName);
 
 TEST (Phasor, RunsAndWraps)
 {
