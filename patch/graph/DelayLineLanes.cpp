@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "patch/graph/DelayLine.h"
+#include "patch/graph/HeldLanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace ORV
@@ -206,20 +207,7 @@ HWY_INLINE void crossfadeRun (DelayRun& line, double newDelay, double oldDelay, 
 // How many of the n samples from delay[0] hold its value (at least one).
 HWY_INLINE int64_t heldFor (const double* delay, int64_t n)
 {
-    const hn::ScalableTag<double> d;
-    const int64_t width = (int64_t) hn::Lanes (d);
-    const double value = delay[0];
-    const auto held = hn::Set (d, value);
-    int64_t count = 1;
-    for (; count + width <= n; count += width)
-    {
-        const intptr_t change = hn::FindFirstTrue (d, hn::Not (hn::Eq (hn::LoadU (d, delay + count), held)));
-        if (change >= 0)
-            return count + (int64_t) change;
-    }
-    while (count < n && delay[count] == value)
-        ++count;
-    return count;
+    return FirstDifferent (delay, delay[0], 1, n);
 }
 
 void BlockLanes (DelayLineState& state, const double* delay, const double* in, double* out, int64_t n)

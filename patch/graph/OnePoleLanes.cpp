@@ -6,6 +6,8 @@
 
 #include <hwy/highway.h>
 
+#include "patch/graph/HeldLanes-inl.h"
+
 #include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
@@ -58,29 +60,7 @@ void OnePoleCoefficientsLanes (const double* exponentials, double* a, double* on
 
 int64_t OnePoleFirstChangeLanes (const double* cutoff, double held, int64_t n)
 {
-    const hn::ScalableTag<double> d;
-    const int64_t width = (int64_t) hn::Lanes (d);
-    const auto h = hn::Set (d, held);
-    int64_t i = 0;
-    // Mostly the cutoff holds through the block: four vectors to a test.
-    for (; i + 4 * width <= n; i += 4 * width)
-    {
-        const auto differ = hn::Or (hn::Or (hn::Not (hn::Eq (hn::LoadU (d, cutoff + i), h)),
-                                            hn::Not (hn::Eq (hn::LoadU (d, cutoff + i + width), h))),
-                                    hn::Or (hn::Not (hn::Eq (hn::LoadU (d, cutoff + i + 2 * width), h)),
-                                            hn::Not (hn::Eq (hn::LoadU (d, cutoff + i + 3 * width), h))));
-        if (! hn::AllFalse (d, differ))
-            break;
-    }
-    for (; i + width <= n; i += width)
-    {
-        const intptr_t at = hn::FindFirstTrue (d, hn::Not (hn::Eq (hn::LoadU (d, cutoff + i), h)));
-        if (at >= 0)
-            return i + (int64_t) at;
-    }
-    while (i < n && cutoff[i] == held)
-        ++i;
-    return i;
+    return FirstDifferent (cutoff, held, 0, n);
 }
 
 } // namespace HWY_NAMESPACE
