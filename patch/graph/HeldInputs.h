@@ -10,10 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ORV
 {
 
@@ -41,27 +37,6 @@ inline std::int64_t heldUntil (const double* v, std::int64_t at, std::int64_t n)
     while (i < n && sameBits (v[i], v[at]))
         ++i;
     return i;
-}
-
-// True when every value equals `held` as the families compare their controls
-// (a NaN never does, -0 equals +0). Stops at the first that differs.
-inline bool allEqualTo (const double* v, std::int64_t n, double held) noexcept
-{
-    std::int64_t i = 0;
-#if defined(__SSE2__)
-    const __m128d h = _mm_set1_pd (held);
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128d differ = _mm_or_pd (_mm_cmpneq_pd (_mm_loadu_pd (v + i), h),
-                                          _mm_cmpneq_pd (_mm_loadu_pd (v + i + 2), h));
-        if (_mm_movemask_pd (differ) != 0)
-            return false;
-    }
-#endif
-    for (; i < n; ++i)
-        if (! (v[i] == held))
-            return false;
-    return true;
 }
 
 } // namespace ORV

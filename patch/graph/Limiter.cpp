@@ -70,13 +70,6 @@ namespace
 {
 // The lanes prepare this many samples at a time (on the stack).
 constexpr int64_t stretch = 64;
-
-void copyThrough (const double* in, double* out, int64_t n)
-{
-    if (out != in)
-        for (int64_t i = 0; i < n; ++i)
-            out[i] = in[i];
-}
 } // namespace
 
 // One limiter's state in locals over a block, written back at the end.
@@ -161,7 +154,7 @@ void Limiter::perform (const double* in, double* out, int64_t n)
 {
     if (bypass != 0.0)
     {
-        copyThrough (in, out, n);
+        signalCopy (in, out, n);
         return;
     }
     Run run (*this);

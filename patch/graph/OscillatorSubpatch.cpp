@@ -57,18 +57,16 @@ namespace hn = hwy::HWY_NAMESPACE;
 //
 // A phasor's phase (finite before the block, and after every advance) is
 // folded once into [0, 1] and advanced, and made 0 when the advance is not
-// finite. Where every step of the block is below 2^500 in magnitude no advance
-// can leave the finite numbers: the exact sum is then at most 2^500 beyond
-// the largest double, far short of the 2^970 at which it would round to
-// infinity. The lanes skip that test there; any other block runs one sample
-// at a time with it. The steps are bounded from the largest frequency of each
+// finite. Where every step of the block is below phasorStepBound in magnitude
+// no advance can leave the finite numbers. The lanes skip that test there; any
+// other block runs one sample at a time with it. The steps are bounded from the largest frequency of each
 // block: rounding is monotonic, so no step is larger than that frequency's.
 // For a finite phase x the fold "x < 0: x + 1, else x > 1: x - 1, else x" is
 // the two tests one after the other: x + 1 is never above 1 when x < 0.
 void SubpatchRecursionLanes (SubpatchRecursions& r, double k, int64_t n)
 {
     constexpr int numPhasors = SubpatchRecursions::numPhasors;
-    const double limit = 3.273390607896142e150;   // 2^500
+    const double limit = phasorStepBound;
 
     // The largest frequency of each block, unless one is not a number.
     bool bounded = true;

@@ -42,7 +42,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // per phasor, all in one loop, so that the work beside the advances overlaps
 // them. The same loop checks that the block holds no reset (every reset
 // sample exactly -1, so consuming it would store what is already there) and
-// that every step is a number below 2^500 in magnitude. A block that fails
+// that every step is a number below phasorStepBound in magnitude. A block that fails
 // the check leaves the phases as they were and returns false; its outputs
 // are then written again (the caller sees to it that they share no block
 // with an input).
@@ -59,7 +59,7 @@ bool PhasorLanes (PhasorLanesBlock& b, int64_t n)
     constexpr int parts = 4 / width;
     const V zero = hn::Zero (d);
     const V one = hn::Set (d, 1.0);
-    const V limit = hn::Set (d, 3.273390607896142e150);   // 2^500
+    const V limit = hn::Set (d, phasorStepBound);
     const V consumed = hn::Set (d, -1.0);
 
     V phase[parts];
@@ -122,7 +122,7 @@ bool PhasorLanes (PhasorLanesBlock& b, int64_t n)
             {
                 const double step = b.frequency[p][i + k] * b.scale[p];
                 steps[4 * k + p] = step;
-                fit = fit && std::fabs (step) < 3.273390607896142e150
+                fit = fit && std::fabs (step) < phasorStepBound
                       && (b.reset[p] == nullptr || b.reset[p][i + k] == -1.0);
             }
         advance (count);
@@ -150,9 +150,8 @@ HWY_EXPORT (PhasorLanes);
 
 // The four run in lanes where the block holds no reset and every step is
 // bounded: with no reset the phase is finite before the block (made so once)
-// and after every advance, since a step below 2^500 cannot take a finite
-// phase beyond the largest double by the 2^970 at which the sum would round
-// to infinity. Neither the reset test nor the finite test can then change a
+// and after every advance, since a step below phasorStepBound cannot take a
+// finite phase out of the finite numbers. Neither the reset test nor the finite test can then change a
 // sample, and the reset blocks, all -1 already, need no stores. Any other
 // block runs each phasor on its own, one sample at a time with every test,
 // as does a set whose blocks overlap: one after the other, a phasor would read

@@ -66,6 +66,13 @@ public:
     bool initialised = false;
 };
 
+// A step below this (2^500) in magnitude cannot take a finite phase, folded
+// into [0, 1] or not, out of the finite numbers: the exact sum is then at most
+// 2^500 beyond the largest double, far short of the 2^970 at which it would
+// round to infinity. Phasors run in lanes drop the finite test of the advance
+// for blocks whose steps are all below it.
+inline constexpr double phasorStepBound = 3.273390607896142e150;
+
 // One phasor sample without a reset, on a finite phase held by the caller (a
 // local in a loop): returns the phase, folded once into [0, 1], and advances
 // it by `step` (the frequency times the increment scale). The phase it leaves
