@@ -6,6 +6,7 @@
 #include "core/Identifiers.h"
 #include "core/ModelList.h"
 #include "core/SoundEngine.h"
+#include "core/UntrustedInput.h"
 
 #include <array>
 #include <atomic>
@@ -225,12 +226,13 @@ public:
     juce::ValueTree buildStateTree();
     void loadStateTree (const juce::ValueTree& tree);
 
-    // Untrusted state text (a chunk or a preset file) to a tree: empty when it is
-    // larger than maxStateBytes or nested deeper than maxStateDepth (checked
-    // before parsing), or when it does not parse.
+    // Untrusted state text (a chunk or a preset file) to a tree, through the
+    // guard every outside document passes (core/UntrustedInput.h): an invalid
+    // tree when the guard refuses it or it does not parse.
     static juce::ValueTree parseStateText (const char* utf8, size_t numBytes);
     static constexpr size_t maxStateBytes = 1024 * 1024;
     static constexpr int maxStateDepth = 8;
+    static constexpr untrusted::XmlLimits stateLimits { maxStateBytes, maxStateDepth };
 
     //==============================================================================
     SoundEngine* getSoundEngine() const noexcept { return orvObject.get(); }

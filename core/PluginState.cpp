@@ -8,108 +8,6 @@
 
 namespace
 {
-// Deepest element nesting in an XML text, found without building anything, so
-// that a hostile document cannot drive the recursive parser deep into the stack.
-// Stops counting once past the limit. A document type declaration counts as too
-// deep: the parser expands the entities it declares recursively, and a state
-// never carries one; so does a processing instruction inside an element.
-int xmlNestingDepth (const char* text, size_t numBytes, int limit)
-{
-    int depth = 0, deepest = 0;
-    size_t i = 0;
-    bool insideDocument = false;
-
-    auto skipPast = [&] (const char* terminator) {
-        const size_t len = std::strlen (terminator);
-        while (i + len <= numBytes && std::memcmp (text + i, terminator, len) != 0)
-            ++i;
-        i = juce::jmin (numBytes, i + len);
-    };
-
-    while (i < numBytes)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        ++i;
-        if (i >= numBytes)
-            break;
-
-        // A processing instruction inside an element, followed by text, sends
-        // the framework's parser round in an endless loop: only the prolog may
-        // have one. Past the first element any "<?" at all counts, quoted or
-        // not, since the parser's idea of where a damaged attribute ends need
-        // not be ours (a state writes '<' in values as an entity).
-        if (text[i] == '?')
-        {
-            if (insideDocument)
-                return limit + 1;
-            skipPast ("?>");
-            continue;
-        }
-        if (numBytes - i >= 3 && std::memcmp (text + i, "!--", 3) == 0) { skipPast ("-->"); continue; }
-        if (numBytes - i >= 8 && std::memcmp (text + i, "![CDATA[", 8) == 0) { skipPast ("]]>"); continue; }
-        if (text[i] == '!')                       return limit + 1;
-
-        if (text[i] == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            skipPast (">");
-            continue;
-        }
-
-        // An opening tag: find its end outside quoted attribute values.
-        if (! insideDocument)  // the first element: look through all that follows, once
-        {
-            insideDocument = true;
-            for (size_t k = i; k + 1 < numBytes; ++k)
-                if (text[k] == '<' && text[k + 1] == '?')
-                    return limit + 1;
-        }
-
-        char quote = 0;
-        bool selfClosing = false;
-        for (; i < numBytes; ++i)
-        {
-            const char c = text[i];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                selfClosing = i > 0 && text[i - 1] == '/';
-                ++i;
-                break;
-            }
-        }
-
-        if (! selfClosing)
-        {
-            deepest = juce::jmax (deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        }
-    }
-
-    return deepest;
-}
-
-// The framework's strings take UTF-8 bytes as they come, and its XML parser
-// steps over a broken multi-byte sequence past the end of the text.
-bool isWholeUtf8 (const char* text, size_t numBytes)
-{
-    return numBytes == 0 || juce::CharPointer_UTF8::isValidString (text, (int) numBytes);
-}
-
 bool treeDeeperThan (const juce::ValueTree& t, int levelsLeft)
 {
     if (levelsLeft <= 0)
@@ -144,18 +42,7 @@ const juce::Identifier paramType { "PARAM" };
 //==============================================================================
 juce::ValueTree AudioPluginAudioProcessor::parseStateText (const char* utf8, size_t numBytes)
 {
-    if (numBytes > maxStateBytes || (numBytes > 0 && utf8 == nullptr))
-        return {};
-
-    if (xmlNestingDepth (utf8, numBytes, maxStateDepth) > maxStateDepth || ! isWholeUtf8 (utf8, numBytes))
-        return {};
-
-    const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
-
-    if (auto xml = juce::parseXML (text))
-        return juce::ValueTree::fromXml (*xml);
-
-    return {};
+    return untrusted::parseXml (utf8, numBytes, stateLimits).tree;
 }
 
 juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
@@ -230,16 +117,14 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     if (sizeInBytes < 0)
         return;
 
-    const auto numBytes = (size_t) sizeInBytes;
-    const auto* text = static_cast<const char*> (data);
-
-    // Too large, too deep or unreadable: refused, and the current state stays.
-    if (numBytes > maxStateBytes || (numBytes > 0 && text == nullptr)
-        || xmlNestingDepth (text, numBytes, maxStateDepth) > maxStateDepth || ! isWholeUtf8 (text, numBytes))
+    // What the guard refuses leaves the current state and its undo history as
+    // they are; text that is safe but not XML applies as an empty tree:
+    // defaults, model and biases kept.
+    const auto read = untrusted::parseXml (data, (size_t) sizeInBytes, stateLimits);
+    if (read.outcome == untrusted::XmlOutcome::refused)
         return;
 
-    // Text that does not parse applies as an empty tree: defaults, model and biases kept.
-    loadStateTree (parseStateText (text, numBytes));
+    loadStateTree (read.tree);
 }
 
 void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)

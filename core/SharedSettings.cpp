@@ -2,6 +2,7 @@
 
 #include "core/EmbeddedResources.h"
 #include "core/Identifiers.h"
+#include "core/UntrustedInput.h"
 
 juce::File SharedSettings::getFile()
 {
@@ -10,16 +11,20 @@ juce::File SharedSettings::getFile()
 
 SharedSettings::SharedSettings()
 {
+    // Read as any outside document is: the store is made when a window or the
+    // visualiser first needs it, and a pipe, a huge or a crafted file must not
+    // hang or crash the host there.
     const auto file = getFile();
-
-    if (file.existsAsFile())
-        if (auto xml = juce::parseXML (file.loadFileAsString()))
-            settings = juce::ValueTree::fromXml (*xml);
+    const auto read = untrusted::parseXmlFile (file, { maxFileBytes, maxFileDepth });
+    settings = read.tree;
 
     if (! settings.isValid())
     {
         settings = defaultSettings;
-        needsSave = true;
+        // A missing file, or one that is not XML, is replaced by the defaults
+        // when the store goes. One the guard refused stays as it is until a
+        // setting is changed: it may not be ours to replace (a pipe, a device).
+        needsSave = read.outcome == untrusted::XmlOutcome::notXml || ! file.exists();
     }
 
     mirror();

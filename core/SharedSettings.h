@@ -22,6 +22,10 @@ public:
     // getUserDataFolder() / "settings.xml".
     static juce::File getFile();
 
+    // A settings file is a few lines: one larger or deeper than this is refused.
+    static constexpr size_t maxFileBytes = 64 * 1024;
+    static constexpr int maxFileDepth = 8;
+
     // Writes the tree as XML beside the file first, then replaces it; failures are silent.
     void save();
 

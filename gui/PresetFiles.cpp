@@ -72,19 +72,7 @@ juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& tar
 
 juce::ValueTree loadTreeFromFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) AudioPluginAudioProcessor::maxStateBytes)
-        return {};
-
-    juce::MemoryBlock bytes;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return {};
-        // Read at most one byte past the limit: the file may grow after the size check.
-        in.readIntoMemoryBlock (bytes, (ssize_t) AudioPluginAudioProcessor::maxStateBytes + 1);
-    }
-
-    auto tree = AudioPluginAudioProcessor::parseStateText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    auto tree = untrusted::parseXmlFile (file, AudioPluginAudioProcessor::stateLimits).tree;
     if (! tree.hasType (IDs::VELDO_QUAVIR))
         return {};
     return tree;

@@ -19,9 +19,10 @@ juce::String presetText (const juce::ValueTree& state);
 // was and removes the partial file. A target that is a folder is refused.
 juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& target);
 
-// Reads a preset file as untrusted input: the same limits as a host's state
-// chunk (size, depth, document type, processing instructions, whole UTF-8), and
-// only a tree of the state's own type. Anything else gives an invalid tree.
+// Reads a preset file as untrusted input, through the same guard as a host's
+// state chunk (a regular file only, opened without blocking; the chunk's size
+// and depth limits and refusals), and only a tree of the state's own type.
+// Anything else gives an invalid tree.
 juce::ValueTree loadTreeFromFile (const juce::File& file);
 
 // A preset's shown name: its file name without the extension. A name whose only

@@ -2,6 +2,8 @@
 
 #include "visualiser/ModelVisual.h"
 
+#include "core/UntrustedInput.h"
+
 BTN::BTN (juce::String t) : text (std::move (t)) {}
 
 void BTN::paint (juce::Graphics& g)
@@ -88,7 +90,7 @@ namespace
 juce::Image loadTextureFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (file.getSize() > maxSceneTextureBytes || ! file.loadFileAsData (bytes))
+    if (untrusted::readFile (file, (size_t) maxSceneTextureBytes, bytes).failed())
         return {};
 
     juce::PNGImageFormat png;

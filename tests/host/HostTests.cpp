@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 extern juce::File pluginBundle;
 
@@ -423,4 +424,39 @@ TEST_F (Hosted, refusesParameterValuesThatAreNotNumbersInRangeAndStatesThePlugin
     EXPECT_FALSE (quavirhost::restoreStateChecked (instance(), garbage, error));
     EXPECT_FALSE (error.isEmpty());
     EXPECT_TRUE (quavirhost::saveState (instance()) == before);
+}
+
+TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
+{
+    quavirhost::setParameterByName (instance(), "MatterX", "0.25");
+    quavirhost::setParameterByName (instance(), "Instability", "30");
+    quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
+    const auto before = quavirhost::saveState (instance());
+
+    struct Case { const char* name; std::string chunk; };
+    const Case cases[] = {
+        // Each of these ended the host: an allocation of the declared size, or a
+        // read past the end of the parser's text.
+        { "base64 of size -1", "<VELDO_QUAVIR base64:x=\"-1.\"/>" },
+        { "base64 of 500,000,000 bytes", "<VELDO_QUAVIR base64:x=\"500000000.\"/>" },
+        { "base64 of 200,000,000 bytes", "<VELDO_QUAVIR SpikeOverride=\"1\" base64:x=\"200000000.\"/>" },
+        { "a hex reference at the end", "<VELDO_QUAVIR>&#x" },
+        { "a hex reference without its semicolon", "<VELDO_QUAVIR SpikeOverride=\"1\">&#x41" },
+        { "an attribute twice", "<VELDO_QUAVIR BleedOverride=\"1\" SpikeOverride=\"1\" BleedOverride=\"0\"/>" },
+        { "30,000 nested elements", [] { std::string s; for (int i = 0; i < 30000; ++i) s += "<A>"; return s; }() },
+        { "a processing instruction inside an element", "<VELDO_QUAVIR><?x version=\"1.0\"?>\n-" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        juce::String error;
+        EXPECT_FALSE (quavirhost::restoreStateChecked (
+            instance(), quavirhost::withPluginChunk (before, c.chunk.data(), c.chunk.size()), error))
+            << c.name;
+        EXPECT_TRUE (quavirhost::saveState (instance()) == before) << c.name;
+        // Reported, not judged: a loaded machine decides the time, not the plug-in.
+        std::cout << "refused " << c.name << " in " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)
+                  << " ms" << std::endl;
+    }
 }

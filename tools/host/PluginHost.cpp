@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "core/UntrustedInput.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -209,10 +211,17 @@ juce::MidiMessageSequence builtInPhrase()
 juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::String& error)
 {
     juce::MidiMessageSequence merged;
-    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
     juce::MidiFile midi;
 
-    if (! in.openedOk() || ! midi.readFrom (in))
+    if (const auto read = untrusted::readFile (file, maxMidiFileBytes, bytes); read.failed())
+    {
+        error = "cannot read MIDI file " + read.getErrorMessage();
+        return merged;
+    }
+
+    juce::MemoryInputStream in (bytes, false);
+    if (! midi.readFrom (in))
     {
         error = "cannot read MIDI file " + file.getFullPathName();
         return merged;
@@ -355,19 +364,34 @@ bool restoreStateChecked (juce::AudioPluginInstance& instance, const juce::Memor
     return true;
 }
 
-bool selectModel (juce::AudioPluginInstance& instance, int model)
+juce::MemoryBlock pluginChunk (const juce::MemoryBlock& hostState)
 {
-    // The VST3 host wraps the plug-in's own state text, base64-encoded, in its XML.
-    const auto state = saveState (instance);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock inner;
+    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    return inner;
+}
+
+juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const void* data, size_t size)
+{
+    auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
     auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
     if (component == nullptr)
-        return false;
+        return {};
 
-    juce::MemoryBlock inner;
-    if (! inner.fromBase64Encoding (component->getAllSubText()))
-        return false;
-    auto tree = juce::parseXML (inner.toString());
+    component->deleteAllTextElements();
+    component->addTextElement (juce::MemoryBlock (data, size).toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    return result;
+}
+
+bool selectModel (juce::AudioPluginInstance& instance, int model)
+{
+    const auto state = saveState (instance);
+    auto tree = juce::parseXML (pluginChunk (state).toString());
     auto* modelIndex = tree != nullptr ? tree->getChildByName ("modelIndex") : nullptr;
     if (modelIndex == nullptr)
         return false;
@@ -379,12 +403,7 @@ bool selectModel (juce::AudioPluginInstance& instance, int model)
     modelIndex->setAttribute ("value", model);
 
     const auto text = tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    juce::MemoryBlock rewritten (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    component->deleteAllTextElements();
-    component->addTextElement (rewritten.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*outer, result);
-    restoreState (instance, result);
+    restoreState (instance, withPluginChunk (state, text.toRawUTF8(), text.getNumBytesAsUTF8()));
     return true;
 }
 } // namespace quavirhost

@@ -43,6 +43,11 @@ bool setNormalisedParameter (juce::AudioPluginInstance& instance, const juce::St
 // A short phrase: a few notes of differing velocity and length over about two seconds.
 juce::MidiMessageSequence builtInPhrase();
 
+// Files named on the command line are read as the plug-in reads its own: a
+// regular file only, within a limit.
+constexpr size_t maxMidiFileBytes = 64 * 1024 * 1024;
+constexpr size_t maxStateFileBytes = 16 * 1024 * 1024;
+
 // A MIDI file's tracks merged, with time stamps in seconds. Empty on failure.
 juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::String& error);
 
@@ -70,6 +75,14 @@ bool render (juce::AudioProcessor& instance, const juce::MidiMessageSequence& se
 bool selectModel (juce::AudioPluginInstance& instance, int model);
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& instance);
+
+// The plug-in's own state chunk inside a state the VST3 host keeps (the host
+// wraps it, base64-encoded, in its XML); empty when the state has no such part.
+juce::MemoryBlock pluginChunk (const juce::MemoryBlock& hostState);
+
+// hostState with the plug-in's own chunk replaced by the given bytes, the rest
+// kept; empty when hostState has no such part.
+juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const void* data, size_t size);
 void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
 
 // Restores a state chunk and tells whether the plug-in took it: a plug-in that

@@ -2,6 +2,8 @@
 #include "EditorSession.h"
 #include "PluginHost.h"
 
+#include "core/UntrustedInput.h"
+
 #include <iostream>
 
 namespace
@@ -103,8 +105,8 @@ int main (int argc, char* argv[])
     if (loadState != juce::File())
     {
         juce::MemoryBlock state;
-        if (! loadState.loadFileAsData (state))
-            return fail ("cannot read " + loadState.getFullPathName());
+        if (const auto read = untrusted::readFile (loadState, quavirhost::maxStateFileBytes, state); read.failed())
+            return fail ("cannot read " + read.getErrorMessage());
         if (! quavirhost::restoreStateChecked (instance, state, error))
             return fail ("cannot load the state in " + loadState.getFullPathName() + ": " + error);
     }

@@ -11,27 +11,14 @@ namespace guitest
 {
 inline juce::String pluginText (juce::AudioPluginInstance& instance)
 {
-    const auto state = quavirhost::saveState (instance);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock inner;
-    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    return inner.toString();
+    return quavirhost::pluginChunk (quavirhost::saveState (instance)).toString();
 }
 
 inline void restorePluginText (juce::AudioPluginInstance& instance, const juce::String& text)
 {
-    const auto state = quavirhost::saveState (instance);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (outer, nullptr);
-    auto* component = outer->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-    juce::MemoryBlock inner (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    component->deleteAllTextElements();
-    component->addTextElement (inner.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*outer, result);
-    quavirhost::restoreState (instance, result);
+    const auto state = quavirhost::withPluginChunk (quavirhost::saveState (instance), text.toRawUTF8(),
+                                                    text.getNumBytesAsUTF8());
+    ASSERT_FALSE (state.isEmpty());
+    quavirhost::restoreState (instance, state);
 }
 } // namespace guitest

@@ -4,6 +4,7 @@
 #include "presets/PresetFixture.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -111,6 +112,9 @@ TEST (PresetFiles, HostileOrBrokenFilesGiveNoTree)
                              b.getSize() - valid.getNumBytesAsUTF8());
                 return b; }() },
         { "cut off", juce::MemoryBlock (valid.toRawUTF8(), (size_t) valid.getNumBytesAsUTF8() / 2) },
+        { "base64 attribute", juce::MemoryBlock ("<VELDO_QUAVIR base64:x=\"-1.\"/>", 30) },
+        { "broken character reference", juce::MemoryBlock ("<VELDO_QUAVIR>&#x", 17) },
+        { "attribute twice", juce::MemoryBlock ("<VELDO_QUAVIR a=\"1\" a=\"0\"/>", 27) },
     };
 
     for (const auto& c : cases)
@@ -121,6 +125,14 @@ TEST (PresetFiles, HostileOrBrokenFilesGiveNoTree)
     }
     EXPECT_FALSE (loadTreeFromFile (folders.user.getChildFile ("missing.preset")).isValid());
     EXPECT_FALSE (loadTreeFromFile (folders.user).isValid()) << "a folder";
+
+    // Opening a pipe for reading would wait for a writer, and a device reads without end.
+    const auto fifo = folders.user.getChildFile ("fifo.preset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_FALSE (loadTreeFromFile (fifo).isValid()) << "a named pipe";
+    const auto device = folders.user.getChildFile ("zero.preset");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    EXPECT_FALSE (loadTreeFromFile (device).isValid()) << "a link to a device";
 }
 
 TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 class Settings : public ::testing::Test
@@ -117,4 +119,66 @@ TEST_F (Settings, aFolderWhereTheFileShouldBeGivesTheDefaultTreeAndWritesNothing
     holder->setShowCrosshair (false);  // cannot be written: silently kept in the shared default tree
     EXPECT_TRUE (SharedSettings::getFile().isDirectory());
     EXPECT_FALSE ((bool) defaultSettings.getProperty (IDs::showCrosshair));
+}
+
+TEST_F (Settings, aHostileFileGivesTheDefaultsAndStaysAsItIs)
+{
+    // Each of these hung, crashed or bloated the program when a window or the
+    // visualiser first took the store.
+    juce::String nested;
+    for (int i = 0; i < 30000; ++i)
+        nested << "<A>";
+
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        { "30,000 nested elements", nested },
+        { "a processing instruction inside an element", "<A><?x version=\"1.0\"?>\n" },
+        { "a base64 attribute", "<SETTINGS base64:x=\"-1.\" showCrosshair=\"0\"/>" },
+        { "a broken character reference", "<SETTINGS showCrosshair=\"0\">&#x" },
+        { "an attribute twice", "<SETTINGS showCrosshair=\"0\" showCrosshair=\"0\"/>" },
+    };
+
+    const auto file = SharedSettings::getFile();
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8())) << c.name;
+        {
+            juce::SharedResourcePointer<SharedSettings> holder;
+            EXPECT_TRUE (holder->settings == defaultSettings) << c.name;
+            EXPECT_TRUE (holder->getShowCrosshair()) << c.name;
+        }
+        EXPECT_EQ (file.loadFileAsString(), c.text) << c.name;
+    }
+
+    // Far larger than a settings file: refused by its size, unread (the file is sparse).
+    ASSERT_TRUE (file.deleteFile());
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (600 * 1024 * 1024));
+        out.writeByte ('>');
+    }
+    {
+        juce::SharedResourcePointer<SharedSettings> holder;
+        EXPECT_TRUE (holder->settings == defaultSettings);
+    }
+    EXPECT_EQ (file.getSize(), 600 * 1024 * 1024 + 1);
+}
+
+TEST_F (Settings, aPipeInPlaceOfTheFileNeitherBlocksNorIsReplaced)
+{
+    // Opening a pipe for reading waits for a writer: the store would hang the
+    // program at start-up, and a host opening the editor.
+    const auto file = SharedSettings::getFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+
+    {
+        juce::SharedResourcePointer<SharedSettings> holder;
+        EXPECT_TRUE (holder->settings == defaultSettings);
+    }
+
+    struct stat st {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_TRUE (S_ISFIFO (st.st_mode));
 }

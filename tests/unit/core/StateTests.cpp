@@ -1,6 +1,7 @@
 #include "FakeSoundEngine.h"
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -414,4 +415,40 @@ TEST (State, textThatIsNotWholeUtf8IsRefusedUnparsed)
     p->setStateInformation (broken, (int) sizeof (broken));
     EXPECT_TRUE (Snapshot (p) == before);
     EXPECT_FALSE (AudioPluginAudioProcessor::parseStateText (broken, sizeof (broken)).isValid());
+}
+
+TEST (State, chunksCraftedForTheFrameworksParserAreRefusedWithTheStateAndItsHistoryUntouched)
+{
+    ProcessorWithFake p;
+    p->spikeOverride = true;
+    p->randomize();  // one step in the undo history
+    ASSERT_TRUE (p->undoManager.canUndo());
+    const Snapshot before (p);
+    const auto chunkBefore = chunkOf (*p);
+
+    const char* const hostile[] = {
+        // The tree would allocate whatever size these declare.
+        "<VELDO_QUAVIR SpikeOverride=\"0\" base64:x=\"-1.\"/>",
+        "<VELDO_QUAVIR SpikeOverride=\"0\" base64:x=\"500000000.\"/>",
+        "<VELDO_QUAVIR SpikeOverride=\"0\"><PARAM id=\"Fluid\" base64:value=\"200000000.\"/></VELDO_QUAVIR>",
+        // The parser would read past the end of the text.
+        "<VELDO_QUAVIR>&#x",
+        "<VELDO_QUAVIR SpikeOverride=\"0\">&#x41",
+        // Applied with one value and saved with the other.
+        "<VELDO_QUAVIR SpikeOverride=\"0\" BleedOverride=\"1\" BleedOverride=\"0\"/>",
+    };
+
+    for (const auto* text : hostile)
+    {
+        load (*p, text);
+        EXPECT_TRUE (Snapshot (p) == before) << text;
+        EXPECT_TRUE (p->undoManager.canUndo()) << text;
+        EXPECT_EQ (chunkOf (*p), chunkBefore) << text;
+        EXPECT_FALSE (AudioPluginAudioProcessor::parseStateText (text, std::strlen (text)).isValid()) << text;
+    }
+
+    // Whole references are ordinary text.
+    load (*p, "<VELDO_QUAVIR SpikeOverride=\"0\" note=\"&#x41;&#66;\"/>");
+    EXPECT_FALSE (p->spikeOverride);
+    EXPECT_EQ (treeOf (chunkOf (*p))["note"].toString(), "AB");
 }

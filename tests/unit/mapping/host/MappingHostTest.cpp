@@ -84,18 +84,8 @@ void setParameter (juce::AudioPluginInstance& instance, const char* name, float 
 // index is rewritten in place, the bytes around it kept as they are.
 juce::MemoryBlock withModel (const juce::MemoryBlock& state, int model)
 {
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    if (outer == nullptr)
-        return state;
-    auto* component = outer->getChildByName ("IComponent");
-    if (component == nullptr)
-        return state;
-    juce::MemoryBlock inner;
-    if (! inner.fromBase64Encoding (component->getAllSubText()))
-        return state;
-
-    const char* bytes = static_cast<const char*> (inner.getData());
-    const std::string data (bytes, inner.getSize());
+    const auto inner = quavirhost::pluginChunk (state);
+    const std::string data (static_cast<const char*> (inner.getData()), inner.getSize());
     const std::string key = "<modelIndex value=\"";
     const auto at = data.find (key);
     if (at == std::string::npos)
@@ -105,13 +95,7 @@ juce::MemoryBlock withModel (const juce::MemoryBlock& state, int model)
     if (to == std::string::npos)
         return state;
     const std::string changed = data.substr (0, from) + std::to_string (model) + data.substr (to);
-
-    juce::MemoryBlock rewritten (changed.data(), changed.size());
-    component->deleteAllTextElements();
-    component->addTextElement (rewritten.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*outer, result);
-    return result;
+    return quavirhost::withPluginChunk (state, changed.data(), changed.size());
 }
 
 class MappingHeard : public ::testing::Test
