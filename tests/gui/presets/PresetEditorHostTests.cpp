@@ -90,9 +90,10 @@ TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
     ASSERT_TRUE (pumpUntil ([&] { return windowShownAt (browserWindow); })) << "the browser window";
     clickAt (browserWindow + juce::Point<int> (16 + 100, 32 + 56 + 32 + 16));
     // The preset's row shows in the right column once the user root is listed.
+    // This probe paces the click only (it does not tell the row reliably); the
+    // wait on the state below decides.
     const auto presetRow = browserWindow + juce::Point<int> (336 + 100, 32 + 56 + 16);
-    ASSERT_TRUE (pumpUntil ([&] { return screenPixel (presetRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; }))
-        << "the preset's row in the browser";
+    pumpUntil ([&] { return screenPixel (presetRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; }, 5000);
     clickAt (presetRow);
     ASSERT_TRUE (pumpUntil ([&] { return pluginText (instance) == saved; })) << "the preset chosen in the browser";
     clickAt (browserWindow + juce::Point<int> (336 + 144, 32 + 444 + 12));
