@@ -110,18 +110,31 @@ TEST_F (HostedEditor, OpensAtItsSizeShowsItsFaceAndReopensWithTheSameStateWhileA
         ASSERT_TRUE (window.isOpen());
         EXPECT_EQ (window.getEditorBounds().getWidth(), 768);
         EXPECT_EQ (window.getEditorBounds().getHeight(), 624);
-        quavirhost::runMessageLoop (300);
-
-        const auto image = window.capture();
-        ASSERT_TRUE (image.isValid()) << "the display cannot be read";
-        ASSERT_EQ (image.getWidth(), 768);
 
         // QUAVIR's own face: the committed background shows where nothing draws over it.
         const auto background = juce::ImageFileFormat::loadFrom (
             juce::File (QUAVIR_RESOURCES_DIR).getChildFile ("background.png"));
         ASSERT_TRUE (background.isValid());
-        for (auto p : { juce::Point<int> (150, 30), juce::Point<int> (24, 24), juce::Point<int> (20, 610),
-                        juce::Point<int> (96, 320) })
+        const juce::Point<int> backgroundProbes[] { { 150, 30 }, { 24, 24 }, { 20, 610 }, { 96, 320 } };
+
+        // The window draws in its own time: read the screen until it shows the
+        // face with the Stress switch lit, then hold each probe to it.
+        juce::Image image;
+        const bool drawn = quavirhost::runMessageLoopUntil ([&] {
+            image = window.capture();
+            if (! image.isValid() || image.getWidth() != 768)
+                return false;
+            for (auto p : backgroundProbes)
+                if (image.getPixelAt (p.x, p.y) != background.getPixelAt (p.x, p.y))
+                    return false;
+            return image.getPixelAt (40, 272) == juce::Colour (0xffffffff);
+        });
+        EXPECT_TRUE (drawn) << "opening " << opening << ": the window did not show the editor's face with the Stress "
+                            << "switch lit within " << quavirhost::waitDeadlineMs / 1000 << " s";
+        ASSERT_TRUE (image.isValid()) << "the display cannot be read";
+        ASSERT_EQ (image.getWidth(), 768);
+
+        for (auto p : backgroundProbes)
             EXPECT_EQ (image.getPixelAt (p.x, p.y), background.getPixelAt (p.x, p.y)) << p.toString();
 
         // The Stress switch is lit, the other two are not.
@@ -148,10 +161,25 @@ TEST_F (HostedEditor, ThePadMovesWhileThePhrasePlays)
     quavirhost::LivePlayer player (instance(), quavirhost::builtInPhrase(), 48000.0, 256);
     quavirhost::EditorWindow window (instance());
     ASSERT_TRUE (window.isOpen());
-    quavirhost::runMessageLoop (500);
-    const auto first = window.capture();
-    quavirhost::runMessageLoop (1000);
-    const auto second = window.capture();
+    const int onePercent = padArea.getWidth() * padArea.getHeight() / 100;
+
+    // The pad's first frames have replaced the picture the editor shows under it.
+    const auto background = juce::ImageFileFormat::loadFrom (
+        juce::File (QUAVIR_RESOURCES_DIR).getChildFile ("background.png"));
+    ASSERT_TRUE (background.isValid());
+    juce::Image first;
+    ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] {
+        first = window.capture();
+        return first.isValid() && differingPixels (first, background, padArea) > onePercent;
+    })) << "the pad's first frames on the screen within " << quavirhost::waitDeadlineMs / 1000 << " s";
+
+    // Then it moves on its own while the phrase plays.
+    juce::Image second;
+    const bool moved = quavirhost::runMessageLoopUntil ([&] {
+        second = window.capture();
+        return second.isValid() && differingPixels (first, second, padArea) > onePercent;
+    });
+    EXPECT_TRUE (moved) << "waited " << quavirhost::waitDeadlineMs / 1000 << " s for the pad to move";
     ASSERT_TRUE (first.isValid() && second.isValid());
-    EXPECT_GT (differingPixels (first, second, padArea), padArea.getWidth() * padArea.getHeight() / 100);
+    EXPECT_GT (differingPixels (first, second, padArea), onePercent);
 }

@@ -4,6 +4,7 @@
 // the message thread. Every allocation function is counted, the C ones
 // included (the framework's arrays grow with realloc), but only on the audio
 // thread and only once it runs steadily.
+#include "MessageLoop.h"
 #include "core/PluginProcessor.h"
 
 #include "tests/support/AllocationStacks.h"
@@ -154,6 +155,11 @@ TEST (AudioThreadAllocation, nothingWhileParametersAreAutomatedAndStatesRestored
     allocationstacks::reset();
     phase = 1;
     messageThreadWork (200);
+    // The counted part lasts until the audio thread has played its share of
+    // blocks in it, however slowly a loaded machine lets it run.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + quavirhost::waitDeadlineMs;
+    while (countedBlocks.load() <= 100 && juce::Time::getMillisecondCounterHiRes() < deadline)
+        messageThreadWork (10);
     phase = 2;
     audio.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

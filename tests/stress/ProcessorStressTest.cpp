@@ -4,6 +4,7 @@
 // message thread randomises, undoes and drains the outgoing messages. Nothing
 // may tear, crash, race or leave the plug-in non-finite, and the state it ends
 // with must survive a save and a load unchanged.
+#include "MessageLoop.h"
 #include "core/PluginProcessor.h"
 #include "engine/Events.h"
 
@@ -184,7 +185,9 @@ TEST (Stress, everyThreadAtOnceLeavesTheProcessorSoundAndItsStateWhole)
         h.join();
     modelSwitcher.join();
     stateThread.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (quavirhost::runMessageLoopUntil ([&] { return listener.messages.load() > 0; }))
+        << "the patch's outgoing messages on the message thread";
+    EXPECT_TRUE (quavirhost::settleMessageThread (50)) << "the message thread catching up";
 
     std::printf ("stress: 6 threads for %.1f s: %ld blocks, %ld note-ons, %ld parameter changes, %ld model "
                  "switches, %ld saves, %ld restores, %ld randomise steps, %ld undos, %ld message-thread drains, "

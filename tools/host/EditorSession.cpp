@@ -112,11 +112,19 @@ juce::Image EditorWindow::capture() const
     return image;
 }
 
-void runMessageLoop (int milliseconds)
+bool EditorWindow::waitUntilDrawn (int timeoutMs) const
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return runMessageLoopUntil ([this] {
+        const auto image = capture();
+        if (! image.isValid())
+            return false;
+        const auto first = image.getPixelAt (0, 0);
+        for (int y = 0; y < image.getHeight(); y += 4)
+            for (int x = 0; x < image.getWidth(); x += 4)
+                if (image.getPixelAt (x, y) != first)
+                    return true;
+        return false;
+    }, timeoutMs);
 }
 
 bool writeEditorShot (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence,
@@ -132,12 +140,17 @@ bool writeEditorShot (juce::AudioPluginInstance& instance, const juce::MidiMessa
     }
 
     runMessageLoop (juce::roundToInt (seconds * 1000.0));
-    const auto image = window.capture();
-    if (! image.isValid())
+    if (! window.capture().isValid())
     {
         error = "cannot read the display (is DISPLAY set?)";
         return false;
     }
+    if (! window.waitUntilDrawn())
+    {
+        error = "the editor's window showed nothing drawn within " + juce::String (waitDeadlineMs / 1000) + " s";
+        return false;
+    }
+    const auto image = window.capture();
 
     pngFile.deleteFile();
     juce::FileOutputStream out (pngFile);

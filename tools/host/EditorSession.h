@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageLoop.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -50,20 +52,23 @@ public:
     // Where the window stands on the screen, for tests that click into it.
     juce::Rectangle<int> getScreenBounds() const;
 
-    // What the display shows of the window (run the message loop first, so that
-    // it has drawn). An invalid image when the display cannot be read.
+    // What the display shows of the window (wait for what it should show
+    // first). An invalid image when the display cannot be read.
     juce::Image capture() const;
+
+    // Runs the message loop until the display shows the window drawn: more
+    // than one colour on it, where a window not yet painted shows one. False
+    // when the display cannot be read or nothing was drawn by the deadline.
+    bool waitUntilDrawn (int timeoutMs = waitDeadlineMs) const;
 
 private:
     std::unique_ptr<juce::Component> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-// Runs the message loop for this long.
-void runMessageLoop (int milliseconds);
-
-// Opens the editor, plays the sequence for `seconds` and writes what the
-// window shows to a PNG file. False, with the reason in error, on failure.
+// Opens the editor, plays the sequence for `seconds` (and on until the window
+// has drawn, at most waitDeadlineMs more) and writes what the window shows to
+// a PNG file. False, with the reason in error, on failure.
 bool writeEditorShot (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence,
                       double sampleRate, int blockSize, double seconds, const juce::File& pngFile,
                       juce::String& error);

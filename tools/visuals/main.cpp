@@ -1,6 +1,7 @@
 // quavir-visuals: plays a phrase through the processor (the real engine and
 // sound patch, in-process) for each model with its visual on screen, and
 // writes one picture per model and a contact sheet of all sixteen.
+#include "MessageLoop.h"
 #include "core/ModelList.h"
 #include "engine/Events.h"
 #include "core/PluginProcessor.h"
@@ -216,8 +217,7 @@ int main (int argc, char** argv)
         auto done = std::make_shared<std::atomic<bool>> (false);
         renderer->captureNextFrame ([got, done] (juce::Image image) { *got = image; done->store (true); });
 
-        for (int waited = 0; ! done->load() && waited < 5000; waited += 5)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        quavirhost::runMessageLoopUntil ([done] { return done->load(); });
 
         // Silence between models: every note off, the engine run dry.
         juce::MidiBuffer allOff;
@@ -226,7 +226,8 @@ int main (int argc, char** argv)
 
         if (! got->isValid())
         {
-            std::cerr << "no frame for model " << model + 1 << " " << name << "\n";
+            std::cerr << "no frame for model " << model + 1 << " " << name << " within "
+                      << quavirhost::waitDeadlineMs / 1000 << " s\n";
             ++failures;
             continue;
         }

@@ -129,7 +129,8 @@ TEST_F (Editor, FluidLightsBleedsSwitchAndSwitchingItOffReleasesBothToTheModel)
     param (IDs::MatterX).setValueNotifyingHost (0.8f);
     EXPECT_FLOAT_EQ (param (IDs::Fluid).getValue(), slot (processor, ControlList::fluidSlot));
     EXPECT_FLOAT_EQ (param (IDs::Bleed).getValue(), slot (processor, ControlList::bleedSlot));
-    pump (40);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (e.fluidSlider.normalisedValue() - param (IDs::Fluid).getValue()) < 1e-6f; }))
+        << "the Fluid control following the model";
     EXPECT_FLOAT_EQ (e.fluidSlider.normalisedValue(), param (IDs::Fluid).getValue()) << "and the control follows";
 }
 
@@ -290,13 +291,15 @@ TEST_F (Editor, NoteOnsWobbleTheButtonOnlyWithInstability)
     EXPECT_FALSE (e.randomizeButton.animator.isTimerRunning());
 
     param (IDs::Instability).setValueNotifyingHost (1.0f);
+    // A wobble may land where it started: another note every 300 ms, until it moves or the deadline passes.
     bool moved = false;
-    for (int i = 0; i < 5 && ! moved; ++i)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + quavirhost::waitDeadlineMs;
+    while (! moved && juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         play();
         moved = pumpUntil ([&] { return e.randomizeButton.angle != 30.0f; }, 300);
     }
-    EXPECT_TRUE (moved);
+    EXPECT_TRUE (moved) << "the button wobbling after notes at full Instability";
 }
 
 TEST_F (Editor, ClosingWithAWindowOpenDropsItAndTheNextEditorFindsTheSameState)

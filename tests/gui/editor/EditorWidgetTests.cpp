@@ -91,6 +91,7 @@ TEST (ButtonRandomize, HostAutomationFromAnotherThreadSpinsOnTheMessageThread)
     std::thread host ([random] { random->setValueNotifyingHost (1.0f); random->setValueNotifyingHost (0.0f); });
     host.join();
     EXPECT_EQ (amount.triggered, 0) << "nothing of the button runs on the host's thread";
+    EXPECT_TRUE (pumpUntil ([&] { return amount.triggered != 0; })) << "the spin on the message thread";
     pump (60);
     EXPECT_EQ (amount.triggered, 1);
 }
@@ -143,7 +144,8 @@ TEST (ButtonRandomize, ANoteOnFromTheAudioThreadOnlyQueuesTheWobble)
     // 0.05 the wobble resets it and moves at most 2.5 degrees.
     EXPECT_FLOAT_EQ (button.angle, 80.0f);
     button.restAngle = 10.0f;
-    pump (60);
+    EXPECT_TRUE (pumpUntil ([&] { return button.restAngle != 10.0f; })) << "the queued wobble on the message thread";
+    pump();
     EXPECT_FLOAT_EQ (button.restAngle, 80.0f) << "the queued wobble ran on the message thread";
     EXPECT_FALSE (button.animator.isTimerRunning());
 }
@@ -292,7 +294,9 @@ TEST (ParameterSlider, UserChangesReachTheParameterInAGestureHostChangesComeBack
     const int before = holder.userChanges;
     std::thread automation ([stress] { stress->setValueNotifyingHost (0.8f); });
     automation.join();
-    pump (60);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (holder.knob.getValue() - 400.0) <= 1e-3; }))
+        << "the knob following the automation";
+    pump();
     EXPECT_NEAR (holder.knob.getValue(), 400.0, 1e-3);
     EXPECT_FLOAT_EQ (holder.knob.filler.arcValue, 0.8f);
     EXPECT_EQ (holder.userChanges, before);

@@ -49,10 +49,12 @@ TEST_F (EditorThreads, OpeningAndClosingWhileNotesPlayAndTheHostAutomates)
     for (int round = 0; round < 6; ++round)
     {
         auto& e = open();
+        // Paces the rounds only: a round may see no note-on's wobble.
         pumpUntil ([&] { return e.randomizeButton.animator.isTimerRunning(); }, 300);
         guitest::pump (40);
         close();
     }
+    EXPECT_TRUE (pumpUntil ([&] { return blocks.load() > 10; })) << "the audio thread playing its blocks";
 
     running.store (false);
     audio.join();

@@ -7,12 +7,14 @@
 #include "PluginHost.h"
 #include "presets/HostedState.h"
 #include "ScreenCapture.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using guitest::pluginText;
+using guitest::pumpUntil;
 
 namespace
 {
@@ -23,20 +25,6 @@ void clickAt (juce::Point<int> p)
     const auto command = "xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " click 1";
     ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
     quavirhost::runMessageLoop (100);
-}
-
-// Runs the message loop until the condition holds (the plug-in's windows are
-// separate windows of the display that appear in their own time), at most 5 s.
-template <typename Condition>
-bool waitFor (Condition condition)
-{
-    for (int i = 0; i < 100; ++i)
-    {
-        if (condition())
-            return true;
-        quavirhost::runMessageLoop (50);
-    }
-    return condition();
 }
 
 juce::uint32 screenPixel (juce::Point<int> p)
@@ -79,15 +67,17 @@ TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
     const auto editor = window.getScreenBounds().getPosition();
     const auto saveWindow = editor + juce::Point<int> ((768 - 256) / 2, (624 - 160) / 2);
     const auto browserWindow = editor + juce::Point<int> (64, 56);
-    ASSERT_TRUE (waitFor ([&] { return window.capture().isValid() && screenPixel (editor + juce::Point<int> (300, 300)) != 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return window.capture().isValid() && screenPixel (editor + juce::Point<int> (300, 300)) != 0; }))
+        << "the display read back";
+    ASSERT_TRUE (window.waitUntilDrawn()) << "the editor drawn on the screen";
     quavirhost::runMessageLoop (300);
 
     // The save area left of the preset name, then "Confirm" with the offered name.
     clickAt (editor + juce::Point<int> (272 + 20, 16 + 8));
-    ASSERT_TRUE (waitFor ([&] { return windowShownAt (saveWindow); })) << "the save window";
+    ASSERT_TRUE (pumpUntil ([&] { return windowShownAt (saveWindow); })) << "the save window";
     clickAt (saveWindow + juce::Point<int> (144 + 48, 124 + 12));
     const auto file = userPresets().getChildFile ("untitled preset.preset");
-    ASSERT_TRUE (waitFor ([&] { return file.existsAsFile(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return file.existsAsFile(); })) << "the saved file " << file.getFullPathName();
     const auto saved = file.loadFileAsString();
     EXPECT_EQ (saved, pluginText (instance)) << "a preset is the host's state chunk, in the same format";
 
@@ -97,15 +87,17 @@ TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
     quavirhost::setParameterByName (instance, "Bend", "11");
     EXPECT_NE (pluginText (instance), saved);
     clickAt (editor + juce::Point<int> (272 + 48 + 66, 16 + 8));
-    ASSERT_TRUE (waitFor ([&] { return windowShownAt (browserWindow); })) << "the browser window";
+    ASSERT_TRUE (pumpUntil ([&] { return windowShownAt (browserWindow); })) << "the browser window";
     clickAt (browserWindow + juce::Point<int> (16 + 100, 32 + 56 + 32 + 16));
     // The preset's row shows in the right column once the user root is listed.
+    // This probe paces the click only (it does not tell the row reliably); the
+    // wait on the state below decides.
     const auto presetRow = browserWindow + juce::Point<int> (336 + 100, 32 + 56 + 16);
-    waitFor ([&] { return screenPixel (presetRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; });
+    pumpUntil ([&] { return screenPixel (presetRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; }, 5000);
     clickAt (presetRow);
-    ASSERT_TRUE (waitFor ([&] { return pluginText (instance) == saved; })) << "the preset chosen in the browser";
+    ASSERT_TRUE (pumpUntil ([&] { return pluginText (instance) == saved; })) << "the preset chosen in the browser";
     clickAt (browserWindow + juce::Point<int> (336 + 144, 32 + 444 + 12));
-    EXPECT_TRUE (waitFor ([&] { return ! windowShownAt (browserWindow); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! windowShownAt (browserWindow); })) << "the browser window closed";
     EXPECT_EQ (pluginText (instance), saved);
     EXPECT_EQ (quavirhost::findParameter (instance, "MatterX")->getCurrentValueAsText().getFloatValue(), 0.35f);
 
@@ -114,11 +106,11 @@ TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
     quavirhost::setParameterByName (instance, "MatterX", "0.1");
     EXPECT_NE (pluginText (instance), saved);  // the host hands its change over before the click
     clickAt (editor + juce::Point<int> (272 + 208 + 8, 16 + 8));
-    EXPECT_TRUE (waitFor ([&] { return pluginText (instance) == saved; })) << "next";
+    EXPECT_TRUE (pumpUntil ([&] { return pluginText (instance) == saved; })) << "next";
     quavirhost::setParameterByName (instance, "Bend", "2");
     EXPECT_NE (pluginText (instance), saved);
     clickAt (editor + juce::Point<int> (272 + 188 + 8, 16 + 8));
-    EXPECT_TRUE (waitFor ([&] { return pluginText (instance) == saved; })) << "previous";
+    EXPECT_TRUE (pumpUntil ([&] { return pluginText (instance) == saved; })) << "previous";
 
     userPresets().deleteRecursively();
 }

@@ -3,16 +3,30 @@
 // What the GUI tests share: real mouse events delivered through a component's
 // window, a message loop pumped until deferred work has run, and pixel probes.
 
+#include "MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 namespace guitest
 {
-// Runs queued messages (async calls, deferred deletions, repaints).
+// Runs the message loop until the deferred work handed to the message thread
+// so far has run: posted messages (async calls, deferred deletions) and what
+// the widgets' polling timers pick up from other threads; at least
+// `milliseconds` in all. Fails the test when the message thread never catches up.
 inline void pump (int milliseconds = 20)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    EXPECT_TRUE (quavirhost::settleMessageThread (milliseconds))
+        << "the message thread did not deliver what was posted to it within "
+        << quavirhost::waitDeadlineMs / 1000 << " s";
+}
+
+// Runs the message loop until `condition` holds, at most `timeoutMs`; true when
+// it held. Callers say what they waited for: ASSERT_TRUE (pumpUntil (...)) << "what".
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = quavirhost::waitDeadlineMs)
+{
+    return quavirhost::runMessageLoopUntil (condition, timeoutMs);
 }
 
 // Sends one mouse event through the top-level window of a component, as the

@@ -33,7 +33,7 @@ struct Renderer : ::testing::Test
     Sent lastSent()
     {
         Sent s {};
-        runOnGL (renderer().openGLContext, [&] {
+        const bool ran = runOnGL (renderer().openGLContext, [&] {
             auto& o = renderer().getOutputProgram();
             auto& f = renderer().getFeedbackProgram();
             std::copy (o.mouseValue, o.mouseValue + 2, s.mouse);
@@ -46,6 +46,7 @@ struct Renderer : ::testing::Test
             s.crosshair = o.showCrosshairValue;
             s.fbCrosshair = f.showCrosshairValue;
         });
+        EXPECT_TRUE (ran) << "the render thread did not run the read-back";
         return s;
     }
 
@@ -279,7 +280,7 @@ TEST_F (Renderer, aLoadedStateSwitchesTheVisualOnTheMessageThread)
     std::thread host ([&] { view->processor.loadStateTree (state); });
     host.join();
     EXPECT_TRUE (renderer().getClearOnSwap());  // not yet: the switch waits for the message thread
-    ASSERT_TRUE (pumpUntil ([&] { return ! renderer().getClearOnSwap(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! renderer().getClearOnSwap(); })) << "the model's visual switched";
     EXPECT_TRUE (renderer().getSceneTree().isEquivalentTo (loadModelVisual (10).sceneTree));
 }
 
@@ -389,7 +390,7 @@ TEST (RendererScale, theOutputPassWorksInPhysicalPixelsAndTheFeedbackPassInLogic
         const auto frame = view.nextFrame();
 
         int output[4] {}, feedback[4] {};
-        runOnGL (r.openGLContext, [&] {
+        const bool ran = runOnGL (r.openGLContext, [&] {
             auto& o = r.getOutputProgram();
             auto& f = r.getFeedbackProgram();
             output[0] = o.resolutionValue[0]; output[1] = o.resolutionValue[1];
@@ -397,6 +398,7 @@ TEST (RendererScale, theOutputPassWorksInPhysicalPixelsAndTheFeedbackPassInLogic
             feedback[0] = f.resolutionValue[0]; feedback[1] = f.resolutionValue[1];
             feedback[2] = f.previousMouseValue[0]; feedback[3] = f.previousMouseValue[1];
         });
+        EXPECT_TRUE (ran) << "the render thread did not run the read-back";
 
         EXPECT_EQ (frame.getWidth(), 400);
         EXPECT_EQ (std::vector<int> (output, output + 4), (std::vector<int> { 400, 300, 100, 300 - 60 }));

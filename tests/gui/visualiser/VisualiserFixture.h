@@ -2,6 +2,7 @@
 
 #include "core/EmbeddedResources.h"
 #include "core/PluginProcessor.h"
+#include "support/GuiTestSupport.h"
 #include "visualiser/OglRenderer.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,7 @@
 
 namespace vistest
 {
-// Pumps the message loop until `done` holds or the time is up (GL work on
-// llvmpipe can take a while on a loaded machine).
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
+using guitest::pumpUntil;
 
 // Runs `work` on the context's render thread with the context current and
 // waits for it, keeping the message loop going meanwhile.
@@ -123,7 +109,8 @@ struct RendererOnWindow : OGL_RENDERER::Listener
             *result = image;
             got->store (true);
         });
-        pumpUntil ([got] { return got->load(); });
+        EXPECT_TRUE (pumpUntil ([got] { return got->load(); }))
+            << "no frame drawn within " << quavirhost::waitDeadlineMs / 1000 << " s";
         return *result;
     }
 

@@ -161,8 +161,7 @@ TEST (Animator, CallsItsTick)
     int ticks = 0;
     a.onTick = [&] { ++ticks; };
     a.startTimer (1);
-    for (int i = 0; i < 50 && ticks == 0; ++i)
-        pump (5);
+    EXPECT_TRUE (pumpUntil ([&] { return ticks > 0; })) << "a tick";
     a.stopTimer();
     EXPECT_GT (ticks, 0);
 }

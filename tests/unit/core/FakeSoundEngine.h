@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -141,8 +142,18 @@ struct ProcessorWithFake
     }
 };
 
-// Runs the message loop long enough for posted messages to be handled.
-inline void pumpMessages (int milliseconds = 50)
+// Runs the message loop for this long, whatever happens meanwhile: paces a
+// loop that gives the message thread its turns.
+inline void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    quavirhost::runMessageLoop (milliseconds);
+}
+
+// Runs the message loop until what other threads handed the message thread
+// has been handled: posted messages, and what the processor's work poller
+// picks up. Fails the test when it never catches up.
+inline void deliverMessages()
+{
+    EXPECT_TRUE (quavirhost::settleMessageThread (50))
+        << "the message thread did not catch up within " << quavirhost::waitDeadlineMs / 1000 << " s";
 }

@@ -419,7 +419,7 @@ TEST (Randomise, fromAnotherThreadRunsOnTheMessageThread)
     host.join();
     EXPECT_EQ (p->getRandomBiases(), before);  // not yet: handed to the message thread
 
-    pumpMessages();
+    deliverMessages();
     EXPECT_NE (p->getRandomBiases(), before);
     EXPECT_TRUE (p->undo());
     EXPECT_EQ (p->getRandomBiases(), before);
@@ -438,7 +438,7 @@ TEST (Randomise, pressesFromAnotherThreadBeyondAFewWaitingOnesFoldIntoThem)
     });
     host.join();
 
-    pumpMessages();
+    deliverMessages();
     // Count the undoable steps that change the biases (the parameter changes
     // the state records are undoable too).
     int steps = 0;
@@ -628,6 +628,6 @@ TEST (Block, eventsPendingDeliversOnTheMessageThread)
     std::thread audio ([&] { handler.eventsPending(); handler.eventsPending(); });
     audio.join();
     EXPECT_EQ (p.engine->deliveries, 0);
-    pumpMessages();
+    deliverMessages();
     EXPECT_EQ (p.engine->deliveries, 1);
 }

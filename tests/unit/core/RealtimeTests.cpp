@@ -1,5 +1,6 @@
 // The processor on the real engine with the sound patch, and a count of every
 // heap allocation the audio thread makes once it runs steadily.
+#include "MessageLoop.h"
 #include "core/PluginProcessor.h"
 #include "core/ControlList.h"
 #include "core/SoundEngine.h"
@@ -191,10 +192,11 @@ TEST (RealEngine, outportMessagesReachTheListenersOnTheMessageThread)
             runBlock (p, buffer, midi, block);
     });
     audio.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const auto seen = [&] (juce::uint32 tag) { return std::find (recorder.tags.begin(), recorder.tags.end(), tag) != recorder.tags.end(); };
+    EXPECT_TRUE (quavirhost::runMessageLoopUntil ([&] { return seen (ORV::tagHash ("note")) && seen (ORV::tagHash ("velocity")); }))
+        << "the played notes' messages on the message thread";
 
     EXPECT_TRUE (recorder.onMessageThread);
-    const auto seen = [&] (juce::uint32 tag) { return std::find (recorder.tags.begin(), recorder.tags.end(), tag) != recorder.tags.end(); };
     EXPECT_TRUE (seen (ORV::tagHash ("note")));
     EXPECT_TRUE (seen (ORV::tagHash ("velocity")));
     p.removeMessageListener (&recorder);

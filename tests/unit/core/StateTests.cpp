@@ -215,7 +215,7 @@ TEST (State, aSavedRandomPressNeverRandomises)
     EXPECT_EQ (p->getRandomBiases(), biases);
     EXPECT_FALSE (p->undoManager.canUndo());
     EXPECT_EQ (p.param ("Random").getValue(), 0.0f);
-    pumpMessages();
+    deliverMessages();
     EXPECT_EQ (p->getRandomBiases(), biases);
 }
 
@@ -228,7 +228,7 @@ TEST (State, aPressStillWaitingForTheMessageThreadDoesNotOutliveALoad)
     std::thread host ([&] { p.param ("Random").setValueNotifyingHost (1.0f); });
     host.join();
     p->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    pumpMessages();
+    deliverMessages();
 
     EXPECT_EQ (p->getRandomBiases(), biases);
     EXPECT_FALSE (p->undoManager.canUndo());
@@ -348,7 +348,7 @@ TEST (State, listenersHearOfALoadOnTheMessageThread)
     std::thread host ([&] { load (*p, "<VELDO_QUAVIR BleedOverride=\"1\"/>"); });
     host.join();
     EXPECT_EQ (listener.calls, 1);
-    pumpMessages();
+    deliverMessages();
     EXPECT_EQ (listener.calls, 2);
     EXPECT_TRUE (listener.onMessageThread);
     EXPECT_TRUE (listener.bleed);
@@ -366,7 +366,7 @@ TEST (State, aPendingUpdateDiesWithTheProcessor)
         std::thread host ([&] { load (*p, "<VELDO_QUAVIR/>"); });
         host.join();
     }
-    pumpMessages();
+    deliverMessages();
     EXPECT_EQ (listener.calls, 0);
 }
 

@@ -148,7 +148,7 @@ TEST (Threads, theProcessorStaysConsistentUnderConcurrentUse)
     audio.join();
     host.join();
     render.join();
-    pumpMessages();
+    deliverMessages();
 
     EXPECT_EQ (badValues.load(), 0);
     for (float b : p->getRandomBiases())
@@ -206,7 +206,7 @@ TEST (Threads, theRealEngineRunsWhileTheHostAndTheEditorChangeThings)
     stop = true;
     audio.join();
     host.join();
-    pumpMessages();
+    deliverMessages();
     EXPECT_EQ (nonFinite.load(), 0);
 }
 
