@@ -95,15 +95,42 @@ juce::String presetDisplayName (const juce::File& file)
     return file.getFileNameWithoutExtension();
 }
 
+namespace
+{
+// The names Windows keeps for its devices, with any extension: a preset named
+// so could not be copied there.
+bool isReservedOnWindows (const juce::String& name)
+{
+    const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    if (base.length() != 4 || ! (base.startsWith ("COM") || base.startsWith ("LPT")))
+        return false;
+    const auto digit = base[3];
+    // Windows counts the superscript digits as digits here too.
+    return (digit >= '1' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
+}
+
+// What one of the common file systems (Linux, macOS, Windows) cannot hold in a
+// name, so a preset file moves between them.
+bool cannotBeAFileName (const juce::String& name)
+{
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    }
+    return name.containsAnyOf ("/\\:*?\"<>|") || name.contains ("..") || name.endsWithChar ('.')
+           || name.endsWithChar (' ') || isReservedOnWindows (name);
+}
+} // namespace
+
 PresetName checkPresetName (const juce::String& typed)
 {
     PresetName result;
     result.name = typed.trim();
     const auto& name = result.name;
-
-    bool control = false;
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        control = control || *p < 0x20 || *p == 0x7f;
 
     if (name.isEmpty())
         result.problem = "Please enter a name.";
@@ -111,8 +138,7 @@ PresetName checkPresetName (const juce::String& typed)
         result.problem = "At most " + juce::String (maxPresetNameLength) + " characters, please.";
     else if (name.startsWithChar ('.') || name.startsWithChar ('~'))
         result.problem = "A name cannot start with . or ~";
-    else if (control || name.containsAnyOf ("/\\") || name.contains ("..")
-             || juce::File::createLegalFileName (name) != name)
+    else if (cannotBeAFileName (name))
         result.problem = "That name cannot be a file name.";
     return result;
 }

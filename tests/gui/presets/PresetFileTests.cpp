@@ -128,7 +128,7 @@ TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)
     const juce::String tooLong = juce::String::repeatedString ("n", maxPresetNameLength + 1);
     const char* refused[] = { "", "   ", "../x", "/tmp/x", "~", "~x", "a/b", "a\\b", ".", "..", "...", " . ",
                               ".hidden", "a..b", "tab\tname", "new\nline", "x:y", "a*b", "q?", "<a>", "pipe|",
-                              "quote\"", "#tag", "a@b", "a,b", "semi;", "c^d", "\x7f" };
+                              "quote\"", "\x7f" };
     for (auto* typed : refused)
     {
         const auto checked = checkPresetName (typed);
@@ -139,6 +139,13 @@ TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)
     const struct { const char* typed; const char* name; } accepted[] = {
         { "Warm pad", "Warm pad" }, { "  spaced  ", "spaced" }, { "pad.v2", "pad.v2" },
         { "untitled preset", "untitled preset" }, { "Ünïcode ☆", "Ünïcode ☆" }, { "a-b_c (1)", "a-b_c (1)" },
+        // Names musicians use: only what a common file system cannot hold is refused.
+        { "Lead C# minor", "Lead C# minor" }, { "Pad #2", "Pad #2" }, { "Bass, dark", "Bass, dark" },
+        { "#tag", "#tag" }, { "a@b", "a@b" }, { "semi;", "semi;" }, { "c^d", "c^d" },
+        { "50% wet & dry + [x] {y} = 'z' $1 !", "50% wet & dry + [x] {y} = 'z' $1 !" },
+        // Close to the names Windows keeps, but not them.
+        { "CONSOLE", "CONSOLE" }, { "Con Brio", "Con Brio" }, { "COM10", "COM10" }, { "LPT", "LPT" },
+        { "nul-ish", "nul-ish" }, { "AUXiliary.v2", "AUXiliary.v2" },
     };
     for (const auto& c : accepted)
     {
@@ -148,8 +155,22 @@ TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)
     }
     EXPECT_TRUE (checkPresetName (juce::String::repeatedString ("n", maxPresetNameLength)).isUsable());
 
+    // What no common file system can hold, names Windows keeps for devices
+    // (with any extension, in any case), and a trailing dot, all with the
+    // same message.
+    const char* notAFileName[] = { "x:y", "a*b", "q?", "<a>", "pipe|", "quote\"", "a\\b", "tab\tname", "\x7f",
+                                   "a..b", "pad.", "pad .", "pad. ", "CON", "con", "Con.txt", "nul.preset", "PRN",
+                                   "aux", "COM1", "com9", "LPT1", "lpt9.v2", "AUX .x", "COM\xc2\xb9", "lpt\xc2\xb3" };
+    for (auto* typed : notAFileName)
+        EXPECT_EQ (checkPresetName (juce::CharPointer_UTF8 (typed)).problem, "That name cannot be a file name.")
+            << "[" << typed << "]";
+    EXPECT_EQ (checkPresetName ("").problem, "Please enter a name.");
+    EXPECT_EQ (checkPresetName (".x").problem, "A name cannot start with . or ~");
+    EXPECT_EQ (checkPresetName (tooLong).problem, "At most 64 characters, please.");
+
     const juce::File folder ("/presets/user");
     EXPECT_EQ (presetFileFor (folder, "pad"), folder.getChildFile ("pad.preset"));
+    EXPECT_EQ (presetFileFor (folder, "Lead C# minor"), folder.getChildFile ("Lead C# minor.preset"));
 }
 
 TEST (PresetFiles, AFailedWriteKeepsTheOldPresetAndLeavesNoPartialFile)

@@ -114,6 +114,14 @@ TEST_F (PresetFixture, SavingANewNameWritesItAndClosesTheWindowAfterTheClick)
     EXPECT_EQ (file.loadFileAsString(), saved);
     EXPECT_EQ (filesIn (folders.user), 1);
 
+    // Names musicians use are saved as typed.
+    for (auto* name : { "Lead C# minor", "Pad #2", "Bass, dark" })
+    {
+        saveThroughWindows (name);
+        ASSERT_EQ (manager->currentWindowId, WindowManager::none) << name;
+        EXPECT_EQ (folders.user.getChildFile (juce::String (name) + ".preset").loadFileAsString(), saved) << name;
+    }
+
     // Confirming without editing passes "untitled preset".
     click (manager->presetSelector.saveButton);
     click (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->confirmButton);
@@ -124,7 +132,7 @@ TEST_F (PresetFixture, SavingANewNameWritesItAndClosesTheWindowAfterTheClick)
 TEST_F (PresetFixture, ARefusedNameKeepsTheWindowOpenWithAMessageAndWritesNothing)
 {
     const juce::String names[] = { "", "   ", "../x", "/tmp/x", "~", "a/b", "..", " . ", ".hidden", "a:b",
-                                   "tab\tname", juce::String::repeatedString ("n", 65) };
+                                   "tab\tname", "pad.", "CON", "com1.v2", juce::String::repeatedString ("n", 65) };
     for (const auto& name : names)
     {
         click (manager->presetSelector.saveButton);
