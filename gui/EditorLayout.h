@@ -41,6 +41,8 @@ constexpr Box modelSelector { 560, 12, 192, 24 };
 constexpr Box stressLed { 24, 256, 32, 32 };
 constexpr Box spikeLed { 24, 384, 32, 32 };
 constexpr Box bleedLed { 24, 512, 32, 32 };
+// The warning line under the preset selector, in the header below its frame.
+constexpr Box presetProblem { 272, 37, 224, 12 };
 
 // The preset selector's own areas, relative to it: save, name, previous, next.
 constexpr Box presetSave { 0, 0, 40, 16 };

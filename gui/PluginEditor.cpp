@@ -98,6 +98,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     }
     fluidSlider.onUserChange = [this, fluid] { macroChanged (fluid); };
 
+    // It takes no clicks, so its place in the stacking order does not matter.
+    addAndMakeVisible (windowManager.presetSelector.problemLine);
+    windowManager.presetSelector.problemLine.setBounds (boundsOf (layout::presetProblem));
+
     modelSelector.items.clear();
     for (const auto& name : processor.models.getNames())
         modelSelector.items.push_back (name);
@@ -124,6 +128,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     // The selector and the settings button belong to the window manager and
     // wait there for the next editor.
     removeChildComponent (&windowManager.presetSelector);
+    removeChildComponent (&windowManager.presetSelector.problemLine);
     removeChildComponent (&windowManager.settingsButton);
     windowManager.editor = nullptr;
     windowManager.listener = nullptr;

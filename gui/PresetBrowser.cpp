@@ -3,14 +3,6 @@
 #include "gui/PresetFiles.h"
 #include "gui/Window.h"
 
-namespace
-{
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
-}
-} // namespace
-
 void PresetPath::setText (juce::String newText)
 {
     text = std::move (newText);
@@ -51,7 +43,7 @@ bool PresetBrowser::isRoot (const juce::File& f) const
 {
     if (roots != nullptr)
         for (const auto& root : *roots)
-            if (sameFile (root, f))
+            if (isSameFile (root, f))
                 return true;
     return false;
 }
@@ -87,6 +79,7 @@ void PresetBrowser::createColumns()
 
 void PresetBrowser::navigateTo (juce::File target)
 {
+    showProblem ({});
     currentFile = target;
     pathLine.setText (target.getFullPathName());
 
@@ -100,7 +93,7 @@ void PresetBrowser::navigateTo (juce::File target)
     for (int guard = 0; guard < 4096; ++guard)
     {
         const auto p = f.getParentDirectory();
-        if (sameFile (p, f))
+        if (isSameFile (p, f))
             break;
         chain.insert (chain.begin(), { p, f });
         if (isRoot (f))
@@ -120,7 +113,7 @@ void PresetBrowser::navigateTo (juce::File target)
         }
 
         const auto& [folder, entry] = chain[(size_t) (k >= n ? j + k - n : j)];
-        if (! sameFile (column.folder, folder))
+        if (! isSameFile (column.folder, folder))
         {
             column.folder = folder;
             column.rebuildItems();
@@ -139,7 +132,7 @@ void PresetBrowser::navigateTo (juce::File target)
 void PresetBrowser::goUp()
 {
     const auto parent = currentFile.getParentDirectory();
-    if (sameFile (parent, currentFile) || isRoot (currentFile))
+    if (isSameFile (parent, currentFile) || isRoot (currentFile))
         return;
 
     navigateTo (parent);
@@ -151,6 +144,24 @@ void PresetBrowser::scrollToFile (const juce::File& file)
 {
     for (auto& column : columns)
         column->scrollToFile (file);
+}
+
+void PresetBrowser::unmark (const juce::File& file)
+{
+    currentFile = file.getParentDirectory();
+    pathLine.setText (currentFile.getFullPathName());
+    for (auto& column : columns)
+        for (auto& row : column->items)
+            if (row->selected && isSameFile (row->file, file))
+                column->container.selectItem (nullptr, false);
+}
+
+void PresetBrowser::showProblem (const juce::String& message)
+{
+    if (problem == message)
+        return;
+    problem = message;
+    repaint();
 }
 
 void PresetBrowser::resized()
@@ -184,4 +195,12 @@ void PresetBrowser::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     juce::Rectangle<int> line (0, h - juce::jmin (h, 48), w, juce::jmin (h, 48));
     paintSeparatorLine (line, juce::Colour (windowColours::accent), g);
+
+    if (problem.isNotEmpty())
+    {
+        // Between the path line and the columns.
+        g.setColour (juce::Colour (windowColours::problem));
+        g.setFont (juce::Font (14.0f));
+        g.drawText (problem, 24, 36, juce::jmax (w - 48, 0), 20, juce::Justification::centredLeft, true);
+    }
 }

@@ -27,6 +27,14 @@ public:
     void navigateTo (juce::File target);
     void goUp();
     void scrollToFile (const juce::File& file);
+    // Takes the mark off a file that could not be read: the browser then
+    // stands on the file's folder, which stays listed as it is.
+    void unmark (const juce::File& file);
+
+    // A short line in the warning colour between the path and the columns;
+    // the next navigation clears it.
+    void showProblem (const juce::String& message);
+    const juce::String& getProblem() const noexcept { return problem; }
 
     void resized() override;
     void paint (juce::Graphics&) override;
@@ -44,6 +52,7 @@ public:
     std::vector<std::unique_ptr<PresetFileViewer>> columns;
 
 private:
+    juce::String problem;
     bool isRoot (const juce::File&) const;
     void showRootsInLeftColumn();
 };

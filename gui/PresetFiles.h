@@ -47,18 +47,31 @@ juce::File presetFileFor (const juce::File& folder, const juce::String& checkedN
 // compared case-sensitively; any file when the list is empty.
 bool hasAllowedExtension (const juce::File& file, const std::vector<juce::String>& extensions);
 
-// Listing is bounded and never follows a link to a folder, so a link back up
-// the tree cannot make it loop or run away.
+// Whether two paths name the same entry, as the file system compares names: on
+// Linux "Warm Pad.preset" and "warm pad.preset" are two presets.
+bool isSameFile (const juce::File& a, const juce::File& b);
+
+// Listing follows links to folders, so a collection linked into a preset
+// folder can be reached. It is bounded, and a walk enters each real folder
+// once and never one above where it started, so a link back up the tree
+// cannot make it loop or run away. Dangling links are left out.
 constexpr int maxListedEntries = 10000;
 constexpr int maxListingDepth = 8;
 
 // The folders and allowed files directly in folder, hidden ones included,
-// sorted by full path without regard to case.
+// sorted by full path without regard to case. A link that leads back to the
+// folder itself, to a folder above it or to one on the path by which it was
+// reached is left out: entering it would only show the same presets again
+// under a longer path.
 juce::Array<juce::File> listPresetFolder (const juce::File& folder, const std::vector<juce::String>& extensions);
 
 // Every allowed file below root, at any depth up to the bound, sorted by full
-// path without regard to case (so subfolders' files interleave by path).
+// path without regard to case (so subfolders' files interleave by path). A
+// folder reachable both directly and through a link is walked once, under its
+// own path.
 juce::Array<juce::File> findPresetFiles (const juce::File& root, const std::vector<juce::String>& extensions);
 
-// Sorting by full path without regard to case.
+// Sorting by full path without regard to case, for display. Paths that differ
+// only in case keep a fixed order (exact comparison breaks the tie), so both
+// are listed and stepping visits each of them.
 void sortByPath (juce::Array<juce::File>& files);

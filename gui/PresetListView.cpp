@@ -8,10 +8,6 @@ constexpr juce::uint32 rowHighlight = 0xffced2d9;
 constexpr juce::uint32 faint = 0x20282727;
 constexpr juce::uint32 ink = 0xff282727;
 
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
-}
 
 void passWheelToParent (juce::Component& c, const juce::MouseEvent& e, const juce::MouseWheelDetails& w)
 {
@@ -233,7 +229,7 @@ void PresetViewer::scrollToFile (const juce::File& file)
     if (ch < vh)
         return;
     for (auto& row : items)
-        if (sameFile (row->file, file))
+        if (isSameFile (row->file, file))
         {
             scroller.scrollTo (juce::jlimit (vh - ch, 0, -row->getY()));
             return;
@@ -255,7 +251,7 @@ void PresetFileViewer::listFolder (const juce::File& child)
 {
     bool present = false;
     for (const auto& f : files)
-        present = present || sameFile (f, child);
+        present = present || isSameFile (f, child);
 
     if (! present)
     {
@@ -265,7 +261,7 @@ void PresetFileViewer::listFolder (const juce::File& child)
 
     PresetItem* mark = nullptr;
     for (auto& row : items)
-        if (mark == nullptr && sameFile (row->file, child))
+        if (mark == nullptr && isSameFile (row->file, child))
             mark = row.get();
     container.selectItem (mark, false);
 }

@@ -3,11 +3,34 @@
 #include "core/EmbeddedResources.h"
 #include "gui/DeferredDelete.h"
 #include "gui/PresetFiles.h"
+#include "gui/Window.h"
 
 void ButtonBrowse::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xff000000));
     g.drawText (text, getLocalBounds(), juce::Justification::horizontallyCentred | juce::Justification::top, true);
+}
+
+PresetProblemLine::PresetProblemLine()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void PresetProblemLine::setText (const juce::String& newText)
+{
+    if (text == newText)
+        return;
+    text = newText;
+    repaint();
+}
+
+void PresetProblemLine::paint (juce::Graphics& g)
+{
+    if (text.isEmpty())
+        return;
+    g.setColour (juce::Colour (windowColours::problem));
+    g.setFont (juce::Font (11.0f));
+    g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
 }
 
 PresetSelector::PresetSelector (Listener* l, std::vector<juce::String> e)
@@ -16,6 +39,7 @@ PresetSelector::PresetSelector (Listener* l, std::vector<juce::String> e)
     roots.add (getFactoryPresetsFolder());
     roots.add (getUserPresetsFolder());
     currentFile = roots[0];
+    stepPosition = currentFile;
 
     addAndMakeVisible (browseButton);
     addAndMakeVisible (saveButton);
@@ -43,18 +67,52 @@ void PresetSelector::setCurrentFile (juce::File file, bool dontNavigateBrowser, 
     if (file.getFullPathName().isEmpty())
         return;
 
+    const auto previous = currentFile;
     currentFile = file;
+    stepPosition = file;
+    problemLine.setText ({});
     updateText();
 
     if (browser != nullptr && ! dontNavigateBrowser)
-    {
-        // The browser reports where it went; that is this file, reported below once.
-        const juce::ScopedValueSetter<bool> quiet (navigatingBrowser, true);
-        browser->navigateTo (currentFile);
-    }
+        navigateBrowserQuietly (currentFile);
 
-    if (reportChoice && ! isFolder (currentFile) && listener != nullptr)
-        listener->presetChosen (this, currentFile);
+    if (! reportChoice || isFolder (currentFile) || listener == nullptr || listener->presetChosen (this, currentFile))
+        return;
+
+    // Nothing was loaded: naming the refused file would pass its name off as
+    // the sound that plays, and a save under that name would overwrite it.
+    currentFile = previous;
+    updateText();
+    if (browser != nullptr)
+    {
+        // The browser stays in the refused file's folder, marking the loaded
+        // preset when it is there and nothing otherwise.
+        if (isSameFile (previous.getParentDirectory(), file.getParentDirectory()))
+            navigateBrowserQuietly (previous);
+        else
+            browser->unmark (file);
+    }
+    showUnreadable (file);
+}
+
+void PresetSelector::navigateBrowserQuietly (const juce::File& target)
+{
+    // The browser reports where it went; the caller has dealt with that already.
+    const juce::ScopedValueSetter<bool> quiet (navigatingBrowser, true);
+    browser->navigateTo (target);
+}
+
+juce::String PresetSelector::unreadableMessage (const juce::File& file)
+{
+    return "\"" + presetDisplayName (file) + "\" could not be read.";
+}
+
+void PresetSelector::showUnreadable (const juce::File& file)
+{
+    const auto message = unreadableMessage (file);
+    problemLine.setText (message);
+    if (browser != nullptr)
+        browser->showProblem (message);
 }
 
 void PresetSelector::updateText()
@@ -70,22 +128,27 @@ bool PresetSelector::isFolder (const juce::File& f) const
 
 juce::File PresetSelector::getRootFolder() const
 {
+    return rootOf (currentFile);
+}
+
+juce::File PresetSelector::rootOf (const juce::File& file) const
+{
     for (const auto& root : roots)
-        if (currentFile.isAChildOf (root) || currentFile.getFullPathName().equalsIgnoreCase (root.getFullPathName()))
+        if (file.isAChildOf (root) || isSameFile (file, root))
             return root;
     return {};
 }
 
 void PresetSelector::step (int direction)
 {
-    const auto list = findPresetFiles (getRootFolder(), extensions);
+    const auto list = findPresetFiles (rootOf (stepPosition), extensions);
     const int n = list.size();
     if (n == 0)
         return;
 
     int i = -1;
     for (int k = 0; k < n && i < 0; ++k)
-        if (list.getReference (k).getFullPathName().equalsIgnoreCase (currentFile.getFullPathName()))
+        if (isSameFile (list.getReference (k), stepPosition))
             i = k;
 
     int next;

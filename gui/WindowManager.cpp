@@ -86,10 +86,10 @@ void WindowManager::saveRequested (PresetSelector* selector, juce::File)
         showWindow (presetSave);
 }
 
-void WindowManager::presetChosen (PresetSelector* selector, juce::File file)
+bool WindowManager::presetChosen (PresetSelector* selector, juce::File file)
 {
-    if (selector == &presetSelector)
-        loadPreset (file);
+    // Another selector's choice is not ours to judge.
+    return selector != &presetSelector || loadPreset (file);
 }
 
 void WindowManager::browserCancelled (PresetSelector* selector, bool&)
@@ -109,8 +109,8 @@ void WindowManager::browserCancelled (PresetSelector* selector, bool&)
 void WindowManager::browserConfirmed (PresetSelector* selector, bool&)
 {
     const auto file = selector->getCurrentFile();
-    if (! file.isDirectory())
-        loadPreset (file);
+    if (! file.isDirectory() && ! loadPreset (file))
+        selector->showUnreadable (file);
     if (selector == &presetSelector)
         showWindow (none);
 }
@@ -181,13 +181,14 @@ void WindowManager::creditsClosed()
     showWindow (settingsWindow);
 }
 
-void WindowManager::loadPreset (const juce::File& file)
+bool WindowManager::loadPreset (const juce::File& file)
 {
-    if (listener == nullptr)
-        return;
     auto tree = loadTreeFromFile (file);
-    if (tree.isValid())
+    if (! tree.isValid())
+        return false;
+    if (listener != nullptr)
         listener->applyState (tree);
+    return true;
 }
 
 bool WindowManager::writePreset (const juce::File& target)

@@ -62,7 +62,7 @@ public:
     // PresetSelector::Listener
     void browserOpened (PresetSelector*, PresetBrowser*) override;
     void saveRequested (PresetSelector*, juce::File folder) override;
-    void presetChosen (PresetSelector*, juce::File file) override;
+    bool presetChosen (PresetSelector*, juce::File file) override;
     void browserCancelled (PresetSelector*, bool& keepBrowser) override;
     void browserConfirmed (PresetSelector*, bool& keepBrowser) override;
     // WindowPresetSave::Listener
@@ -79,8 +79,9 @@ public:
 
 private:
     // Applies a preset file when it holds a state the processor accepts;
-    // anything else leaves the state (and its undo history) alone.
-    void loadPreset (const juce::File& file);
+    // anything else leaves the state (and its undo history) alone and gives
+    // false, whether or not an editor is attached.
+    bool loadPreset (const juce::File& file);
     // Writes the current state over target; false (and nothing changed) on failure.
     bool writePreset (const juce::File& target);
 };

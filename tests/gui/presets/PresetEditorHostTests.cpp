@@ -114,3 +114,81 @@ TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
 
     userPresets().deleteRecursively();
 }
+
+TEST (EditorPresets, AnUnreadablePresetIsNamedAsSuchNotAsTheLoadedOne)
+{
+    if (std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
+
+    juce::String error;
+    auto plugin = quavirhost::loadVst3 (juce::File (QUAVIR_VST3_BUNDLE), 48000.0, 256, error);
+    ASSERT_NE (plugin.instance, nullptr) << error;
+    auto& instance = *plugin.instance;
+    userPresets().deleteRecursively();
+    ASSERT_TRUE (userPresets().createDirectory());
+
+    // A good preset, then one cut short, as a failed copy leaves it.
+    quavirhost::setParameterByName (instance, "MatterX", "0.35");
+    const auto good = pluginText (instance);
+    ASSERT_TRUE (userPresets().getChildFile ("1 good.preset").replaceWithText (good));
+    ASSERT_TRUE (userPresets().getChildFile ("2 cut.preset").replaceWithText (good.substring (0, good.length() / 2)));
+
+    quavirhost::EditorWindow window (instance);
+    ASSERT_TRUE (window.isOpen());
+    const auto editor = window.getScreenBounds().getPosition();
+    ASSERT_TRUE (waitFor ([&] { return window.capture().isValid() && screenPixel (editor + juce::Point<int> (300, 300)) != 0; }));
+    quavirhost::runMessageLoop (300);
+
+    // Into the user root through the browser, the good preset, "confirm".
+    const auto browserWindow = editor + juce::Point<int> (64, 56);
+    clickAt (editor + juce::Point<int> (272 + 48 + 66, 16 + 8));
+    ASSERT_TRUE (waitFor ([&] { return windowShownAt (browserWindow); })) << "the browser window";
+    clickAt (browserWindow + juce::Point<int> (16 + 100, 32 + 56 + 32 + 16));
+    const auto firstRow = browserWindow + juce::Point<int> (336 + 100, 32 + 56 + 16);
+    waitFor ([&] { return screenPixel (firstRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; });
+    clickAt (firstRow);
+    clickAt (browserWindow + juce::Point<int> (336 + 144, 32 + 444 + 12));
+    ASSERT_TRUE (waitFor ([&] { return ! windowShownAt (browserWindow); }));
+    ASSERT_EQ (pluginText (instance), good);
+
+    // The line under the selector, in the editor's header: the warning colour
+    // shows there only once a file has been refused.
+    auto warningPixels = [&]
+    {
+        std::vector<std::uint32_t> argb;
+        if (! quavirhost::captureScreenArea (editor.x + 272, editor.y + 37, 224, 12, argb))
+            return -1;
+        int n = 0;
+        for (auto c : argb)
+        {
+            const auto colour = juce::Colour (c);
+            n += (colour.getRed() > 120 && colour.getGreen() < 90 && colour.getBlue() < 90) ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ (warningPixels(), 0);
+
+    // Next, onto the cut file: the good preset still plays, the host's state
+    // does not change, and the user is told.
+    quavirhost::setParameterByName (instance, "Bend", "7");
+    const auto edited = pluginText (instance);
+    clickAt (editor + juce::Point<int> (272 + 208 + 8, 16 + 8));
+    EXPECT_TRUE (waitFor ([&] { return warningPixels() > 10; })) << "the warning under the selector";
+    EXPECT_EQ (pluginText (instance), edited);
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("QUAVIR_SNAPSHOT_DIR", {}); dir.isNotEmpty())
+    {
+        const auto shot = window.capture();
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("editor-refused-preset.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+    }
+
+    // Next again goes on past the cut file, back to the good one, and the
+    // warning goes.
+    clickAt (editor + juce::Point<int> (272 + 208 + 8, 16 + 8));
+    EXPECT_TRUE (waitFor ([&] { return pluginText (instance) == good; })) << "stepped past the cut file";
+    EXPECT_TRUE (waitFor ([&] { return warningPixels() == 0; }));
+
+    userPresets().deleteRecursively();
+}

@@ -140,7 +140,7 @@ TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)
     const juce::String tooLong = juce::String::repeatedString ("n", maxPresetNameLength + 1);
     const char* refused[] = { "", "   ", "../x", "/tmp/x", "~", "~x", "a/b", "a\\b", ".", "..", "...", " . ",
                               ".hidden", "a..b", "tab\tname", "new\nline", "x:y", "a*b", "q?", "<a>", "pipe|",
-                              "quote\"", "#tag", "a@b", "a,b", "semi;", "c^d", "\x7f" };
+                              "quote\"", "\x7f" };
     for (auto* typed : refused)
     {
         const auto checked = checkPresetName (typed);
@@ -151,6 +151,13 @@ TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)
     const struct { const char* typed; const char* name; } accepted[] = {
         { "Warm pad", "Warm pad" }, { "  spaced  ", "spaced" }, { "pad.v2", "pad.v2" },
         { "untitled preset", "untitled preset" }, { "Ünïcode ☆", "Ünïcode ☆" }, { "a-b_c (1)", "a-b_c (1)" },
+        // Names musicians use: only what a common file system cannot hold is refused.
+        { "Lead C# minor", "Lead C# minor" }, { "Pad #2", "Pad #2" }, { "Bass, dark", "Bass, dark" },
+        { "#tag", "#tag" }, { "a@b", "a@b" }, { "semi;", "semi;" }, { "c^d", "c^d" },
+        { "50% wet & dry + [x] {y} = 'z' $1 !", "50% wet & dry + [x] {y} = 'z' $1 !" },
+        // Close to the names Windows keeps, but not them.
+        { "CONSOLE", "CONSOLE" }, { "Con Brio", "Con Brio" }, { "COM10", "COM10" }, { "LPT", "LPT" },
+        { "nul-ish", "nul-ish" }, { "AUXiliary.v2", "AUXiliary.v2" },
     };
     for (const auto& c : accepted)
     {
@@ -160,8 +167,22 @@ TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)
     }
     EXPECT_TRUE (checkPresetName (juce::String::repeatedString ("n", maxPresetNameLength)).isUsable());
 
+    // What no common file system can hold, names Windows keeps for devices
+    // (with any extension, in any case), and a trailing dot, all with the
+    // same message.
+    const char* notAFileName[] = { "x:y", "a*b", "q?", "<a>", "pipe|", "quote\"", "a\\b", "tab\tname", "\x7f",
+                                   "a..b", "pad.", "pad .", "pad. ", "CON", "con", "Con.txt", "nul.preset", "PRN",
+                                   "aux", "COM1", "com9", "LPT1", "lpt9.v2", "AUX .x", "COM\xc2\xb9", "lpt\xc2\xb3" };
+    for (auto* typed : notAFileName)
+        EXPECT_EQ (checkPresetName (juce::CharPointer_UTF8 (typed)).problem, "That name cannot be a file name.")
+            << "[" << typed << "]";
+    EXPECT_EQ (checkPresetName ("").problem, "Please enter a name.");
+    EXPECT_EQ (checkPresetName (".x").problem, "A name cannot start with . or ~");
+    EXPECT_EQ (checkPresetName (tooLong).problem, "At most 64 characters, please.");
+
     const juce::File folder ("/presets/user");
     EXPECT_EQ (presetFileFor (folder, "pad"), folder.getChildFile ("pad.preset"));
+    EXPECT_EQ (presetFileFor (folder, "Lead C# minor"), folder.getChildFile ("Lead C# minor.preset"));
 }
 
 TEST (PresetFiles, AFailedWriteKeepsTheOldPresetAndLeavesNoPartialFile)
@@ -211,7 +232,7 @@ TEST (PresetFiles, AReadOnlyFolderKeepsTheOldPreset)
     EXPECT_EQ (countFilesIn (folders.user), 1);
 }
 
-TEST (PresetFiles, ListingIsSortedBoundedAndDoesNotFollowFolderLinks)
+TEST (PresetFiles, ListingIsSortedBoundedAndDoesNotLoopThroughLinks)
 {
     TemporaryDataFolders folders;
     const auto f = folders.factory;
@@ -237,6 +258,92 @@ TEST (PresetFiles, ListingIsSortedBoundedAndDoesNotFollowFolderLinks)
 
     EXPECT_TRUE (findPresetFiles ({}, { ".preset" }).isEmpty());
     EXPECT_TRUE (listPresetFolder (f.getChildFile ("missing"), { ".preset" }).isEmpty());
+}
+
+TEST (PresetFiles, NamesDifferingOnlyInCaseAreTwoPresetsInAFixedOrder)
+{
+    TemporaryDataFolders folders;
+    const auto f = folders.user;
+    for (auto* name : { "warm pad.preset", "Warm Pad.preset", "WARM PAD.preset", "Warm pad.preset", "b.preset" })
+        ASSERT_TRUE (f.getChildFile (name).replaceWithText ("x"));
+
+    const juce::String expected = "b.preset|WARM PAD.preset|Warm Pad.preset|Warm pad.preset|warm pad.preset";
+    auto names = [&] (const juce::Array<juce::File>& files)
+    {
+        juce::StringArray n;
+        for (auto& file : files)
+            n.add (file.getFileName());
+        return n.joinIntoString ("|");
+    };
+    EXPECT_EQ (names (findPresetFiles (f, { ".preset" })), expected);
+    EXPECT_EQ (names (listPresetFolder (f, { ".preset" })), expected);
+
+    // The same order whatever order the entries come in.
+    juce::Array<juce::File> files;
+    for (auto* name : { "b.preset", "warm pad.preset", "Warm pad.preset", "WARM PAD.preset", "Warm Pad.preset" })
+        files.add (f.getChildFile (name));
+    for (int round = 0; round < 5; ++round)
+    {
+        files.move (0, files.size() - 1);
+        auto sorted = files;
+        sortByPath (sorted);
+        EXPECT_EQ (names (sorted), expected);
+    }
+
+    EXPECT_FALSE (isSameFile (f.getChildFile ("warm pad.preset"), f.getChildFile ("Warm Pad.preset")));
+    EXPECT_TRUE (isSameFile (f.getChildFile ("Warm Pad.preset"), f.getChildFile ("Warm Pad.preset")));
+}
+
+TEST (PresetFiles, LinkedFoldersAreListedAndWalkedOnce)
+{
+    TemporaryDataFolders folders;
+    const auto user = folders.user;
+    // A collection kept elsewhere, linked into the preset folder, with a link
+    // of its own back into the preset folder and one to itself.
+    const auto collection = folders.root.getChildFile ("Collection");
+    for (auto* name : { "Collection/c1.preset", "Collection/Sub/c2.preset", "Other/o.preset" })
+    {
+        folders.root.getChildFile (name).getParentDirectory().createDirectory();
+        ASSERT_TRUE (folders.root.getChildFile (name).replaceWithText ("x"));
+    }
+    ASSERT_TRUE (user.getChildFile ("Own").createDirectory());
+    ASSERT_TRUE (user.getChildFile ("Own/u.preset").replaceWithText ("x"));
+    ASSERT_TRUE (collection.createSymbolicLink (user.getChildFile ("Linked"), true));
+    ASSERT_TRUE (user.getChildFile ("Own").createSymbolicLink (collection.getChildFile ("Back to own"), true));
+    ASSERT_TRUE (collection.createSymbolicLink (collection.getChildFile ("Sub/Self"), true));
+    // A second link to the same collection, and links that lead nowhere or back up.
+    ASSERT_TRUE (collection.createSymbolicLink (user.getChildFile ("Same again"), true));
+    ASSERT_TRUE (folders.root.getChildFile ("Gone").createSymbolicLink (user.getChildFile ("Dangling"), true));
+    ASSERT_TRUE (folders.root.getChildFile ("gone.preset").createSymbolicLink (user.getChildFile ("dangling.preset"), true));
+    ASSERT_TRUE (user.createSymbolicLink (user.getChildFile ("Own/Up"), true));
+    ASSERT_TRUE (folders.root.createSymbolicLink (user.getChildFile ("Above"), true));
+    // A link to a preset file counts as that file.
+    ASSERT_TRUE (folders.root.getChildFile ("Other/o.preset").createSymbolicLink (user.getChildFile ("o link.preset"), true));
+
+    juce::StringArray steps;
+    for (auto& file : findPresetFiles (user, { ".preset" }))
+        steps.add (file.getRelativePathFrom (user));
+    EXPECT_EQ (steps.joinIntoString ("|"), "Linked/c1.preset|Linked/Sub/c2.preset|o link.preset|Own/u.preset")
+        << "the collection once, under the first link; Own under its own path, not again through the collection";
+
+    juce::StringArray shown;
+    for (auto& file : listPresetFolder (user, { ".preset" }))
+        shown.add (file.getFileName());
+    EXPECT_EQ (shown.joinIntoString ("|"), "Linked|o link.preset|Own|Same again")
+        << "linked folders listed; dangling links and links back up left out";
+
+    juce::StringArray inside;
+    for (auto& file : listPresetFolder (user.getChildFile ("Linked"), { ".preset" }))
+        inside.add (file.getFileName());
+    EXPECT_EQ (inside.joinIntoString ("|"), "Back to own|c1.preset|Sub");
+
+    // A link back to a folder on the way in is not offered, even where the
+    // real folders do not nest.
+    ASSERT_TRUE (user.createSymbolicLink (collection.getChildFile ("Sub/To user"), true));
+    juce::StringArray sub;
+    for (auto& file : listPresetFolder (user.getChildFile ("Linked/Sub"), { ".preset" }))
+        sub.add (file.getFileName());
+    EXPECT_EQ (sub.joinIntoString ("|"), "c2.preset");
 }
 
 TEST (PresetFiles, ListingStopsAtItsBounds)

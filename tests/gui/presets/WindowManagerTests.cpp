@@ -114,6 +114,14 @@ TEST_F (PresetFixture, SavingANewNameWritesItAndClosesTheWindowAfterTheClick)
     EXPECT_EQ (file.loadFileAsString(), saved);
     EXPECT_EQ (filesIn (folders.user), 1);
 
+    // Names musicians use are saved as typed.
+    for (auto* name : { "Lead C# minor", "Pad #2", "Bass, dark" })
+    {
+        saveThroughWindows (name);
+        ASSERT_EQ (manager->currentWindowId, WindowManager::none) << name;
+        EXPECT_EQ (folders.user.getChildFile (juce::String (name) + ".preset").loadFileAsString(), saved) << name;
+    }
+
     // Confirming without editing passes "untitled preset".
     click (manager->presetSelector.saveButton);
     click (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->confirmButton);
@@ -124,7 +132,7 @@ TEST_F (PresetFixture, SavingANewNameWritesItAndClosesTheWindowAfterTheClick)
 TEST_F (PresetFixture, ARefusedNameKeepsTheWindowOpenWithAMessageAndWritesNothing)
 {
     const juce::String names[] = { "", "   ", "../x", "/tmp/x", "~", "a/b", "..", " . ", ".hidden", "a:b",
-                                   "tab\tname", juce::String::repeatedString ("n", 65) };
+                                   "tab\tname", "pad.", "CON", "com1.v2", juce::String::repeatedString ("n", 65) };
     for (const auto& name : names)
     {
         click (manager->presetSelector.saveButton);
@@ -293,14 +301,225 @@ TEST_F (PresetFixture, AHostilePresetLeavesStateAndUndoHistoryAlone)
     const auto undoSteps = processor.undoManager.getUndoDescriptions().size();
     ASSERT_TRUE (processor.undoManager.canUndo());
 
+    // Nothing loads, the selector goes on naming what is loaded (nothing yet),
+    // says which file it could not read, and each step moves on.
+    auto& selector = manager->presetSelector;
+    const auto files = findPresetFiles (f, { ".preset" });
+    ASSERT_EQ (files.size(), 5);
     for (int i = 0; i < 5; ++i)
     {
-        click (manager->presetSelector.nextButton);
+        click (selector.nextButton);
         EXPECT_EQ (side.applied, 0);
         EXPECT_EQ (stateText(), before);
         EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), undoSteps);
-        EXPECT_EQ (manager->presetSelector.browseButton.text, presetDisplayName (manager->presetSelector.getCurrentFile()));
+        EXPECT_EQ (selector.browseButton.text, "select preset");
+        EXPECT_EQ (selector.getCurrentFile(), f);
+        EXPECT_EQ (selector.getProblem(), "\"" + presetDisplayName (files[i]) + "\" could not be read.");
     }
+}
+
+TEST_F (PresetFixture, ARefusedPresetIsNeverShownAsTheLoadedOne)
+{
+    editor.addAndMakeVisible (manager->presetSelector.problemLine);
+    manager->presetSelector.problemLine.setBounds (272, 37, 224, 12);
+
+    const auto u = folders.user;
+    setParam ("MatterX", 0.2f);
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("1 one.preset")));
+    const auto valid = presetText (processor.buildStateTree());
+    u.getChildFile ("2 cut.preset").replaceWithText (valid.substring (0, valid.length() / 2));
+    setParam ("MatterX", 0.6f);
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("3 three.preset")));
+    ASSERT_TRUE (u.getChildFile ("Elsewhere").createDirectory());
+    u.getChildFile ("Elsewhere/garbage.preset").replaceWithText ("\x01\x02 not a preset");
+
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (u.getChildFile ("1 one.preset"));
+    const auto one = stateText();
+    ASSERT_EQ (selector.browseButton.text, "1 one");
+    EXPECT_TRUE (selector.getProblem().isEmpty());
+
+    // Stepping onto the cut file: "1 one" still plays and is still named, the
+    // user is told, and a save would not offer the refused file's name.
+    click (selector.nextButton);
+    EXPECT_EQ (stateText(), one);
+    EXPECT_EQ (selector.browseButton.text, "1 one");
+    EXPECT_EQ (selector.getCurrentFile(), u.getChildFile ("1 one.preset"));
+    EXPECT_EQ (selector.getProblem(), "\"2 cut\" could not be read.");
+    EXPECT_TRUE (selector.problemLine.isShowing());
+    pump();
+    saveSnapshot (editor, "selector-refused-preset");
+    // The line under the selector shows in the warning colour.
+    const auto line = editor.createComponentSnapshot ({ 272, 37, 224, 12 });
+    int warning = 0;
+    for (int y = 0; y < line.getHeight(); ++y)
+        for (int x = 0; x < line.getWidth(); ++x)
+        {
+            const auto c = line.getPixelAt (x, y);
+            warning += (c.getRed() > 120 && c.getGreen() < 90) ? 1 : 0;
+        }
+    EXPECT_GT (warning, 10);
+
+    // The next step goes on from the refused file, not back to it.
+    click (selector.nextButton);
+    EXPECT_EQ (selector.getCurrentFile(), u.getChildFile ("3 three.preset"));
+    EXPECT_EQ (selector.browseButton.text, "3 three");
+    EXPECT_FLOAT_EQ (param ("MatterX"), processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.6f));
+    EXPECT_TRUE (selector.getProblem().isEmpty()) << "a preset that loads clears the message";
+    // And back: previous from "3 three" is the cut file again, then "1 one".
+    click (selector.previousButton);
+    EXPECT_EQ (selector.browseButton.text, "3 three");
+    EXPECT_EQ (selector.getProblem(), "\"2 cut\" could not be read.");
+    click (selector.previousButton);
+    EXPECT_EQ (selector.browseButton.text, "1 one");
+    EXPECT_EQ (stateText(), one);
+
+    // In the browser: a click on the cut file leaves the loaded preset marked.
+    click (selector.browseButton);
+    auto* browser = selector.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    auto& right = *browser->columns[1];
+    ASSERT_NE (rowFor (right, "2 cut.preset"), nullptr);
+    click (*rowFor (right, "2 cut.preset"));
+    EXPECT_EQ (stateText(), one);
+    EXPECT_EQ (selector.browseButton.text, "1 one");
+    EXPECT_TRUE (rowFor (right, "1 one.preset")->selected);
+    EXPECT_FALSE (rowFor (right, "2 cut.preset")->selected);
+    EXPECT_EQ (browser->pathLine.text, u.getChildFile ("1 one.preset").getFullPathName());
+    EXPECT_EQ (browser->getProblem(), "\"2 cut\" could not be read.");
+    pump();
+    saveSnapshot (*manager->currentWindow, "browser-refused-preset");
+
+    // A refused file in another folder: that folder stays listed, nothing marked in it.
+    click (*rowFor (right, "Elsewhere"));
+    ASSERT_EQ (right.folder, u.getChildFile ("Elsewhere"));
+    EXPECT_EQ (selector.browseButton.text, "select preset");
+    EXPECT_TRUE (browser->getProblem().isEmpty());
+    click (*rowFor (right, "garbage.preset"));
+    EXPECT_EQ (right.folder, u.getChildFile ("Elsewhere"));
+    EXPECT_FALSE (rowFor (right, "garbage.preset")->selected);
+    EXPECT_EQ (browser->pathLine.text, u.getChildFile ("Elsewhere").getFullPathName());
+    EXPECT_EQ (selector.getCurrentFile(), u.getChildFile ("Elsewhere"));
+    EXPECT_EQ (browser->getProblem(), "\"garbage\" could not be read.");
+    EXPECT_EQ (stateText(), one);
+
+    // Back to a good file: loaded, marked, the message gone.
+    browser->navigateTo (u.getChildFile ("3 three.preset"));
+    EXPECT_EQ (selector.browseButton.text, "3 three");
+    EXPECT_TRUE (rowFor (right, "3 three.preset")->selected);
+    EXPECT_TRUE (browser->getProblem().isEmpty());
+    EXPECT_TRUE (selector.getProblem().isEmpty());
+    click (browser->confirmButton);
+    pump();
+    EXPECT_FLOAT_EQ (param ("MatterX"), processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.6f));
+    EXPECT_EQ (selector.browseButton.text, "3 three");
+
+    // A preset that became unreadable since it was chosen: confirm loads
+    // nothing and says so.
+    setParam ("MatterX", 0.9f);
+    click (selector.browseButton);
+    u.getChildFile ("3 three.preset").replaceWithText ("garbage");
+    click (selector.getBrowser()->confirmButton);
+    pump();
+    EXPECT_FLOAT_EQ (param ("MatterX"), 0.9f);
+    EXPECT_EQ (selector.getProblem(), "\"3 three\" could not be read.");
+}
+
+TEST_F (PresetFixture, PresetsWhoseNamesDifferOnlyInCaseAreTwo)
+{
+    setParam ("MatterX", 0.2f);
+    saveThroughWindows ("Warm Pad");
+    setParam ("MatterX", 0.8f);
+    saveThroughWindows ("warm pad");
+    const auto upper = folders.user.getChildFile ("Warm Pad.preset");
+    const auto lower = folders.user.getChildFile ("warm pad.preset");
+    ASSERT_TRUE (upper.existsAsFile());
+    ASSERT_TRUE (lower.existsAsFile());
+    EXPECT_EQ (manager->currentWindowId, WindowManager::none) << "the second is a new name, not an overwrite";
+    const auto atUpper = processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.2f);
+    const auto atLower = processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.8f);
+
+    // Clicking "warm pad" in the browser marks that row alone and loads it.
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (upper);
+    ASSERT_FLOAT_EQ (param ("MatterX"), atUpper);
+    click (selector.browseButton);
+    auto* browser = selector.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    auto& right = *browser->columns[1];
+    ASSERT_EQ (right.items.size(), 2u);
+    EXPECT_EQ (right.items[0]->file, upper);
+    EXPECT_TRUE (right.items[0]->selected);
+    click (*rowFor (right, "warm pad.preset"));
+    EXPECT_TRUE (rowFor (right, "warm pad.preset")->selected);
+    EXPECT_FALSE (rowFor (right, "Warm Pad.preset")->selected);
+    EXPECT_EQ (selector.getCurrentFile(), lower);
+    EXPECT_EQ (selector.browseButton.text, "warm pad");
+    EXPECT_FLOAT_EQ (param ("MatterX"), atLower);
+
+    // Stepping visits both, in a fixed order, and wraps (the browser follows;
+    // the contrast layer takes clicks on the editor meanwhile).
+    selector.selectNextPreset();
+    EXPECT_EQ (selector.getCurrentFile(), upper);
+    EXPECT_FLOAT_EQ (param ("MatterX"), atUpper);
+    EXPECT_TRUE (rowFor (right, "Warm Pad.preset")->selected);
+    EXPECT_FALSE (rowFor (right, "warm pad.preset")->selected);
+    click (browser->confirmButton);
+    pump();
+    click (selector.nextButton);
+    EXPECT_EQ (selector.getCurrentFile(), lower);
+    EXPECT_FLOAT_EQ (param ("MatterX"), atLower);
+    click (selector.nextButton);
+    EXPECT_EQ (selector.getCurrentFile(), upper);
+    click (selector.previousButton);
+    EXPECT_EQ (selector.getCurrentFile(), lower);
+    EXPECT_EQ (selector.browseButton.text, "warm pad");
+
+    // A root spelled in another case is another folder: nothing of the user
+    // root is stepped from there.
+    const auto otherCase = juce::File (folders.user.getFullPathName().toLowerCase());
+    ASSERT_NE (otherCase, folders.user);
+    selector.setCurrentFile (otherCase.getChildFile ("warm pad.preset"), false, false);
+    EXPECT_EQ (selector.getRootFolder(), juce::File());
+}
+
+TEST_F (PresetFixture, ALinkedCollectionIsReachedThroughTheBrowserAndTheSteps)
+{
+    const auto collection = folders.root.getChildFile ("Collection");
+    ASSERT_TRUE (collection.createDirectory());
+    setParam ("MatterX", 0.3f);
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), collection.getChildFile ("linked.preset")));
+    setParam ("MatterX", 0.7f);
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), folders.user.getChildFile ("own.preset")));
+    ASSERT_TRUE (collection.createSymbolicLink (folders.user.getChildFile ("Collection"), true));
+    ASSERT_TRUE (folders.user.createSymbolicLink (collection.getChildFile ("Back"), true));
+
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (folders.user);
+    click (selector.browseButton);
+    auto* browser = selector.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    auto& right = *browser->columns[1];
+    auto* linkRow = rowFor (right, "Collection");
+    ASSERT_NE (linkRow, nullptr) << "the linked folder is listed";
+    click (*linkRow);
+    const auto linked = folders.user.getChildFile ("Collection");
+    EXPECT_EQ (right.folder, linked);
+    EXPECT_EQ (browser->columns[0]->folder, folders.user);
+    ASSERT_NE (rowFor (right, "linked.preset"), nullptr);
+    EXPECT_EQ (rowFor (right, "Back"), nullptr) << "a link back up is not offered";
+    click (*rowFor (right, "linked.preset"));
+    EXPECT_EQ (selector.getCurrentFile(), linked.getChildFile ("linked.preset"));
+    EXPECT_FLOAT_EQ (param ("MatterX"), processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.3f));
+    click (browser->confirmButton);
+    pump();
+
+    // Stepping the user root goes through the collection once, then on.
+    click (selector.nextButton);
+    EXPECT_EQ (selector.getCurrentFile(), folders.user.getChildFile ("own.preset"));
+    click (selector.nextButton);
+    EXPECT_EQ (selector.getCurrentFile(), linked.getChildFile ("linked.preset"));
+    EXPECT_FLOAT_EQ (param ("MatterX"), processor.apvts.getParameter ("MatterX")->convertTo0to1 (0.3f));
 }
 
 TEST_F (PresetFixture, BrowserClicksLoadPresetsAndCancelKeepsTheEdits)
