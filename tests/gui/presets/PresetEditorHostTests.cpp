@@ -136,19 +136,21 @@ TEST (EditorPresets, AnUnreadablePresetIsNamedAsSuchNotAsTheLoadedOne)
     quavirhost::EditorWindow window (instance);
     ASSERT_TRUE (window.isOpen());
     const auto editor = window.getScreenBounds().getPosition();
-    ASSERT_TRUE (waitFor ([&] { return window.capture().isValid() && screenPixel (editor + juce::Point<int> (300, 300)) != 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return window.capture().isValid() && screenPixel (editor + juce::Point<int> (300, 300)) != 0; }))
+        << "the display read back";
+    ASSERT_TRUE (window.waitUntilDrawn()) << "the editor drawn on the screen";
     quavirhost::runMessageLoop (300);
 
     // Into the user root through the browser, the good preset, "confirm".
     const auto browserWindow = editor + juce::Point<int> (64, 56);
     clickAt (editor + juce::Point<int> (272 + 48 + 66, 16 + 8));
-    ASSERT_TRUE (waitFor ([&] { return windowShownAt (browserWindow); })) << "the browser window";
+    ASSERT_TRUE (pumpUntil ([&] { return windowShownAt (browserWindow); })) << "the browser window";
     clickAt (browserWindow + juce::Point<int> (16 + 100, 32 + 56 + 32 + 16));
     const auto firstRow = browserWindow + juce::Point<int> (336 + 100, 32 + 56 + 16);
-    waitFor ([&] { return screenPixel (firstRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; });
+    pumpUntil ([&] { return screenPixel (firstRow + juce::Point<int> (-80, -14)) != 0xffe4e7ee; });
     clickAt (firstRow);
     clickAt (browserWindow + juce::Point<int> (336 + 144, 32 + 444 + 12));
-    ASSERT_TRUE (waitFor ([&] { return ! windowShownAt (browserWindow); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! windowShownAt (browserWindow); }));
     ASSERT_EQ (pluginText (instance), good);
 
     // The line under the selector, in the editor's header: the warning colour
@@ -173,7 +175,7 @@ TEST (EditorPresets, AnUnreadablePresetIsNamedAsSuchNotAsTheLoadedOne)
     quavirhost::setParameterByName (instance, "Bend", "7");
     const auto edited = pluginText (instance);
     clickAt (editor + juce::Point<int> (272 + 208 + 8, 16 + 8));
-    EXPECT_TRUE (waitFor ([&] { return warningPixels() > 10; })) << "the warning under the selector";
+    EXPECT_TRUE (pumpUntil ([&] { return warningPixels() > 10; })) << "the warning under the selector";
     EXPECT_EQ (pluginText (instance), edited);
     if (auto dir = juce::SystemStats::getEnvironmentVariable ("QUAVIR_SNAPSHOT_DIR", {}); dir.isNotEmpty())
     {
@@ -187,8 +189,8 @@ TEST (EditorPresets, AnUnreadablePresetIsNamedAsSuchNotAsTheLoadedOne)
     // Next again goes on past the cut file, back to the good one, and the
     // warning goes.
     clickAt (editor + juce::Point<int> (272 + 208 + 8, 16 + 8));
-    EXPECT_TRUE (waitFor ([&] { return pluginText (instance) == good; })) << "stepped past the cut file";
-    EXPECT_TRUE (waitFor ([&] { return warningPixels() == 0; }));
+    EXPECT_TRUE (pumpUntil ([&] { return pluginText (instance) == good; })) << "stepped past the cut file";
+    EXPECT_TRUE (pumpUntil ([&] { return warningPixels() == 0; }));
 
     userPresets().deleteRecursively();
 }
