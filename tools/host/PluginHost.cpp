@@ -355,19 +355,39 @@ bool restoreStateChecked (juce::AudioPluginInstance& instance, const juce::Memor
     return true;
 }
 
-bool selectModel (juce::AudioPluginInstance& instance, int model)
+std::unique_ptr<juce::XmlElement> pluginStateOf (const juce::MemoryBlock& hostState)
 {
-    // The VST3 host wraps the plug-in's own state text, base64-encoded, in its XML.
-    const auto state = saveState (instance);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
     auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
     if (component == nullptr)
-        return false;
+        return {};
 
     juce::MemoryBlock inner;
     if (! inner.fromBase64Encoding (component->getAllSubText()))
-        return false;
-    auto tree = juce::parseXML (inner.toString());
+        return {};
+    return juce::parseXML (inner.toString());
+}
+
+juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginState)
+{
+    auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    const auto text = pluginState.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    juce::MemoryBlock rewritten (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    component->deleteAllTextElements();
+    component->addTextElement (rewritten.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    return result;
+}
+
+bool selectModel (juce::AudioPluginInstance& instance, int model)
+{
+    const auto state = saveState (instance);
+    auto tree = pluginStateOf (state);
     auto* modelIndex = tree != nullptr ? tree->getChildByName ("modelIndex") : nullptr;
     if (modelIndex == nullptr)
         return false;
@@ -378,13 +398,7 @@ bool selectModel (juce::AudioPluginInstance& instance, int model)
         tree->removeChildElement (biases, true);
     modelIndex->setAttribute ("value", model);
 
-    const auto text = tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    juce::MemoryBlock rewritten (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    component->deleteAllTextElements();
-    component->addTextElement (rewritten.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*outer, result);
-    restoreState (instance, result);
+    restoreState (instance, withPluginState (state, *tree));
     return true;
 }
 } // namespace quavirhost
