@@ -371,6 +371,8 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
 }
 
 //==============================================================================
+thread_local const AudioPluginAudioProcessor* AudioPluginAudioProcessor::stateLoadOnThisThread = nullptr;
+
 void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     const auto& params = getParameters();
@@ -380,8 +382,10 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
 
     auto* p = params.getUnchecked (parameterIndex);
 
+    // A pad change made by a state load on this thread (restoring the pad, then
+    // announcing it) recomputes without moving the macros the load restores.
     if (p == matterX || p == matterY)
-        updateAllParams();
+        updateAllParams (false, stateLoadOnThisThread != this);
     else if (p == randomParam && newValue == 1.0f)
         randomize();
 }
@@ -414,7 +418,8 @@ void AudioPluginAudioProcessor::BiasedInputs::remember (const MappingNetwork* ne
         network = nullptr; // never matches: everything is computed again each time
 }
 
-void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread)
+void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread,
+                                                   bool modelDrivesMacros)
 {
     const int n = networkOutput.size();
     // A host may hand the pad a value that is not a number; the list must stay within 0..1.
@@ -448,7 +453,7 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
     {
         const auto& macro = macros[m];
         const bool exists = macro.slot >= 0 && macro.slot < n;
-        const bool userWins = macro.flag->load();
+        const bool userWins = ! modelDrivesMacros || macro.flag->load();
 
         if (userWins)
         {
@@ -499,14 +504,14 @@ void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues,
 
 void AudioPluginAudioProcessor::updateAllParams()
 {
-    updateAllParams (false);
+    updateAllParams (false, true);
 }
 
-void AudioPluginAudioProcessor::updateAllParams (bool drawJitter)
+void AudioPluginAudioProcessor::updateAllParams (bool drawJitter, bool modelDrivesMacros)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        recomputeOrOwe (drawJitter ? owesNoteOn : owesRecompute, false);
+        recomputeOrOwe (drawJitter ? owesNoteOn : modelDrivesMacros ? owesRecompute : owesRecomputeKeepingMacros, false);
         return;
     }
 
@@ -519,7 +524,7 @@ void AudioPluginAudioProcessor::updateAllParams (bool drawJitter)
         if (drawJitter)
             drawJitterLocked();
 
-        computeListLocked (macroValues, follows);
+        computeListLocked (macroValues, follows, false, modelDrivesMacros);
     }
 
     notifyMacroParameters (macroValues, follows);
@@ -556,7 +561,8 @@ bool AudioPluginAudioProcessor::runOwed (bool onAudioThread)
         {
             if ((what & owesNoteOn) != 0)
                 drawJitterLocked();
-            computeListLocked (macroValues, follows, onAudioThread);
+            // Owed work folds together: any request that lets the model drive the macros does.
+            computeListLocked (macroValues, follows, onAudioThread, (what & (owesNoteOn | owesRecompute)) != 0);
         }
         computeLock.exit();
 
@@ -596,6 +602,11 @@ void AudioPluginAudioProcessor::setBiases (const juce::Array<float>& biases)
 //==============================================================================
 void AudioPluginAudioProcessor::setModel (int index)
 {
+    selectModel (index, true);
+}
+
+void AudioPluginAudioProcessor::selectModel (int index, bool modelDrivesMacros)
+{
     if (! ModelList::isValidIndex (index))
         return;
 
@@ -608,7 +619,7 @@ void AudioPluginAudioProcessor::setModel (int index)
         currentModel.store (index);
     }
 
-    updateAllParams();
+    updateAllParams (false, modelDrivesMacros);
 }
 
 //==============================================================================

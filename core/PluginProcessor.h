@@ -272,7 +272,12 @@ private:
     void requestMessageThreadWork();
 
     // Under computeLock: network, biases, jitter, reflection, macro slots, publish, post.
-    void computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread = false);
+    // With modelDrivesMacros false every macro slot takes its parameter's value,
+    // as if its override switch were on: a state load gives back the macro values
+    // it saved, and the model takes over again with the next computation that
+    // drives them (a note-on, the pad, a model switch, a randomise step).
+    void computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread = false,
+                            bool modelDrivesMacros = true);
     void drawJitterLocked();
 
     // Off the message thread (the audio thread on a note-on, a host's thread
@@ -281,7 +286,7 @@ private:
     // is owed and run by that thread as it lets go, or by the audio thread at the
     // start of its next block, whichever comes first. A note's list then reaches
     // the patch one block later; the audio thread never waits.
-    enum : int { owesNoteOn = 1, owesRecompute = 2 };
+    enum : int { owesNoteOn = 1, owesRecompute = 2, owesRecomputeKeepingMacros = 4 };
     void recomputeOrOwe (int what, bool onAudioThread);
     // False when work was owed and the lock was held by another thread.
     bool runOwed (bool onAudioThread);
@@ -312,10 +317,15 @@ private:
     void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
     // Posts a list to the engine's inport with this tag, delivered at the start of the next block.
     void sendListToInport (std::uint32_t tag, const float* values, int numValues);
-    void updateAllParams (bool drawJitter);
+    void updateAllParams (bool drawJitter, bool modelDrivesMacros);
+    void selectModel (int index, bool modelDrivesMacros);
     void performRandomizeStep();
     void setBiases (const juce::Array<float>& biases);
     void sendStateToListeners (bool stress, bool spike, bool bleed, int model);
+
+    // The processor whose state this thread is applying, if any: the pad changes
+    // that a load makes come back through parameterValueChanged on this thread.
+    static thread_local const AudioPluginAudioProcessor* stateLoadOnThisThread;
 
     std::unique_ptr<SoundEngine> orvObject;
     std::unique_ptr<EditorHome> editorHome;

@@ -178,24 +178,35 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     spikeOverride.store (spike);
     stressOverride.store (stress);
 
+    // A state gives back what was saved, the macros too: Fluid, Stress, Bleed
+    // and Spike keep their restored values even where their override switch is
+    // off, so that saving again saves them unchanged. The computations of the
+    // load (the pad's own restore among them) therefore leave them alone; the
+    // next one that drives them (a note-on, a pad move, a model switch, a
+    // randomise step) hands them to the model again, so a phrase played after a
+    // load sounds as the model makes it.
     {
-        const juce::ScopedLock sl (undoLock);
-        apvts.replaceState (t);  // also clears the undo history
-        // A press from a host thread still waiting for the message thread was
-        // made before this state: run afterwards, it would change what the
-        // host has just restored.
-        pendingRandomizeSteps.store (0);
-    }
+        const juce::ScopedValueSetter<const AudioPluginAudioProcessor*> loading (stateLoadOnThisThread, this);
 
-    for (auto* p : { matterX, matterY })
-        if (p != nullptr)
-            p->sendValueChangedMessageToListeners (p->getValue());
+        {
+            const juce::ScopedLock sl (undoLock);
+            apvts.replaceState (t);  // also clears the undo history
+            // A press from a host thread still waiting for the message thread was
+            // made before this state: run afterwards, it would change what the
+            // host has just restored.
+            pendingRandomizeSteps.store (0);
+        }
+
+        for (auto* p : { matterX, matterY })
+            if (p != nullptr)
+                p->sendValueChangedMessageToListeners (p->getValue());
+    }
 
     int appliedModel = -1;
 
     if (ModelList::isValidIndex (modelToApply))
     {
-        setModel (modelToApply);
+        selectModel (modelToApply, false);
         appliedModel = modelToApply;
     }
 
@@ -212,7 +223,7 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             instability->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, instabilityValue / 100.0));
     }
 
-    updateAllParams();
+    updateAllParams (false, false);
 
     // The editor and the visualiser learn about the new state on the message thread.
     if (juce::MessageManager::existsAndIsCurrentThread())

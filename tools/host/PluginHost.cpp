@@ -388,10 +388,22 @@ juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const voi
     return result;
 }
 
+std::unique_ptr<juce::XmlElement> pluginStateOf (const juce::MemoryBlock& hostState)
+{
+    const auto inner = pluginChunk (hostState);
+    return inner.isEmpty() ? nullptr : juce::parseXML (inner.toString());
+}
+
+juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginState)
+{
+    const auto text = pluginState.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return withPluginChunk (hostState, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
 bool selectModel (juce::AudioPluginInstance& instance, int model)
 {
     const auto state = saveState (instance);
-    auto tree = juce::parseXML (pluginChunk (state).toString());
+    auto tree = pluginStateOf (state);
     auto* modelIndex = tree != nullptr ? tree->getChildByName ("modelIndex") : nullptr;
     if (modelIndex == nullptr)
         return false;
@@ -402,8 +414,7 @@ bool selectModel (juce::AudioPluginInstance& instance, int model)
         tree->removeChildElement (biases, true);
     modelIndex->setAttribute ("value", model);
 
-    const auto text = tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    restoreState (instance, withPluginChunk (state, text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    restoreState (instance, withPluginState (state, *tree));
     return true;
 }
 } // namespace quavirhost

@@ -74,6 +74,15 @@ bool render (juce::AudioProcessor& instance, const juce::MidiMessageSequence& se
 // layout this expects.
 bool selectModel (juce::AudioPluginInstance& instance, int model);
 
+// The plug-in's own state inside a VST3 host's state (the host wraps the
+// plug-in's text, base64-encoded, in its XML), parsed; null when the host state
+// does not have that layout.
+std::unique_ptr<juce::XmlElement> pluginStateOf (const juce::MemoryBlock& hostState);
+
+// The host state with the plug-in's own state replaced by this one; an empty
+// block when the host state does not have the layout above.
+juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginState);
+
 juce::MemoryBlock saveState (juce::AudioPluginInstance& instance);
 
 // The plug-in's own state chunk inside a state the VST3 host keeps (the host

@@ -452,3 +452,59 @@ TEST (State, chunksCraftedForTheFrameworksParserAreRefusedWithTheStateAndItsHist
     EXPECT_FALSE (p->spikeOverride);
     EXPECT_EQ (treeOf (chunkOf (*p))["note"].toString(), "AB");
 }
+
+TEST (State, aLoadKeepsTheSavedMacrosOnAnyThreadUntilTheNextNoteOnGivesThemToTheModel)
+{
+    // The macros' parameters by list slot, all under switches that stay off.
+    struct Macro { const char* id; int slot; float hostValue; };
+    Macro macros[] = { { "Bleed", ControlList::bleedSlot, 0 }, { "Stress", ControlList::stressSlot, 0 },
+                       { "Fluid", ControlList::fluidSlot, 0 },  { "Spike", ControlList::spikeSlot, 0 } };
+
+    for (const bool fromHostThread : { false, true })
+    {
+        ProcessorWithFake p;
+        p->prepareToPlay (48000.0, 64);
+        p->setModel (7);
+        p.param ("MatterX").setValueNotifyingHost (0.3f);
+        const auto modelList = p.list();
+        for (auto& m : macros)
+        {
+            // Well away from what the model gives.
+            m.hostValue = modelList[(size_t) m.slot] < 0.5f ? 0.9f : 0.1f;
+            p.param (m.id).setValueNotifyingHost (m.hostValue);
+        }
+        const auto chunk = chunkOf (*p);
+
+        // Somewhere else entirely, then back through the chunk.
+        p.param ("MatterX").setValueNotifyingHost (0.8f);
+        p->setModel (3);
+        if (fromHostThread)
+        {
+            std::thread host ([&] { p->setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+            host.join();
+        }
+        else
+        {
+            p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        }
+
+        const auto context = fromHostThread ? "loaded on a host thread" : "loaded on the message thread";
+        const auto loadedList = p.list();
+        for (const auto& m : macros)
+        {
+            EXPECT_NEAR (p.param (m.id).getValue(), m.hostValue, 1.0e-6f) << m.id << ", " << context;
+            // The list carries what the engine has, as with a switch on.
+            EXPECT_NEAR (loadedList[(size_t) m.slot], m.hostValue, 1.0e-6f) << m.id << ", " << context;
+        }
+        for (int i = 0; i < ControlList::bleedSlot; ++i)
+            ASSERT_EQ (loadedList[(size_t) i], modelList[(size_t) i]) << "slot " << i << ", " << context;
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+        p->processBlock (buffer, midi);
+        for (const auto& m : macros)
+            EXPECT_NEAR (p.param (m.id).getValue(), modelList[(size_t) m.slot], 1.0e-6f) << m.id << ", " << context;
+        EXPECT_EQ (p.list(), modelList) << context;
+    }
+}
