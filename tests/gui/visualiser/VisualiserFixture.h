@@ -31,7 +31,7 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 
 // Runs `work` on the context's render thread with the context current and
 // waits for it, keeping the message loop going meanwhile.
-inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
+inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work, int timeoutMs = 20000)
 {
     auto finished = std::make_shared<std::atomic<bool>> (false);
     context.executeOnGLThread ([work = std::move (work), finished] (juce::OpenGLContext&) {
@@ -39,7 +39,7 @@ inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
         finished->store (true);
     }, false);
 
-    return pumpUntil ([finished] { return finished->load(); });
+    return pumpUntil ([finished] { return finished->load(); }, timeoutMs);
 }
 
 // Every user folder of a test (data, common data, documents) inside one
