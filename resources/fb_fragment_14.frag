@@ -66,7 +66,15 @@ void main()
 {
     vec2 uv = vUv;
     float t = seconds();
-    float wind = (padNow().x - padBefore().x) * 40.0 + (padNow().x - 0.5) * 0.3;
+    // The wind is the pad's sideways motion, eased over a few frames and kept
+    // in the alpha channel: frames between two pad updates see no motion, and
+    // a wind taken from one frame alone throws the flames from side to side,
+    // each throw leaving its copy in the smoke as a hard-edged block.
+    float gust = clamp ((padNow().x - padBefore().x) * 40.0, -1.0, 1.0);
+    float held = previous (vec2 (0.5)).a * 2.0 - 1.0;
+    float eased = mix (held, gust, 0.25);
+    eased = abs (eased - gust) < 4.0 / 255.0 ? gust : eased;
+    float wind = eased + (padNow().x - 0.5) * 0.3;
     vec2 q = vec2 (uv.x - wind * uv.y * 0.4, uv.y);
     float rise = t * (0.2 + 0.3 * mod_wheel + 0.2 * P (183));
     float turbulence = fbm (vec2 (q.x * 1.6, q.y * 0.9 - rise)) + 0.5 * tex (vec2 (q.x * 3.0, q.y * 1.5 - rise * 1.7)).g;
@@ -79,5 +87,5 @@ void main()
     vec3 smoke = previous (uv - vec2 (wind * 0.002, 0.004)).rgb * 0.86;
     colour = max (colour, smoke * vec3 (0.9, 0.7, 0.65));
     colour += vec3 (0.03, 0.01, 0.01);
-    fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
+    fragColor = vec4 (clamp (colour, 0.0, 1.0), eased * 0.5 + 0.5);
 }

@@ -69,7 +69,8 @@ void main()
     vec2 q = uv - centre;
     float grow = 1.018 + 0.01 * P (183);
     vec2 from = centre + rotation (0.004 + 0.02 * (mod_wheel - 0.5)) * q / grow;
-    vec3 trail = previous (from).rgb * 0.955;
+    // Less a whole 8-bit step every frame, so the oldest rings go out rather than stay as a haze.
+    vec3 trail = max (previous (from).rgb * 0.955 - 1.0 / 255.0, 0.0);
     vec2 p = q * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     float r = length (p);
     float a = fract (atan (p.y, p.x) / TAU + 0.5);

@@ -72,6 +72,11 @@ void main()
                   + previous (uv + vec2 (0.0, px.y)).r + previous (uv - vec2 (0.0, px.y)).r) - 2.0;
     float damping = 0.965 + 0.03 * P (97);
     float next = (around - last) * damping;
+    // The surface is kept in 8 bits: a ripple smaller than a step or two would
+    // go on trembling for ever, so a little friction and a dead zone let the
+    // water come to rest flat.
+    next -= clamp (next, -1.0 / 255.0, 1.0 / 255.0);
+    next *= step (3.0 / 255.0, abs (next));
     vec2 d = (uv - padNow()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     float source = exp (-dot (d, d) * 5000.0);
     float pulse = sin (time * (0.35 + 0.5 * pitchHeight())) * level() * (0.6 + velocity);

@@ -81,5 +81,6 @@ void main()
     colour += tint * thin * (1.2 + velocity) + vec3 (1.0) * pow (thin, 3.0) * 0.8;
     colour += tint * exp (-r * 14.0) * (0.3 + level());
     vec3 before = previous (uv).rgb;
-    fragColor = vec4 (max (colour, before * 0.8), 1.0);
+    // Less a whole 8-bit step every frame: the afterglow goes out completely.
+    fragColor = vec4 (max (colour, before * 0.8 - 1.0 / 255.0), 1.0);
 }

@@ -76,9 +76,13 @@ void main()
     float collapse = smoothstep (0.6, 1.0, grain) * fringe * level() * (0.5 + velocity);
     vec2 drift = vec2 (fbm (uv * 0.8 + t * 0.02) - 0.5, fbm (uv * 0.8 + 3.1 - t * 0.02) - 0.5) * 0.004;
     vec3 trail = previous (uv - drift).rgb;
-    trail = max (trail - vec3 (0.006, 0.004, 0.003), 0.0) * 0.993;
+    // Some three 8-bit steps off every frame: with one, the tails that the
+    // drift pulls from each fringe find a length of their own on 8 bits, and a
+    // stroke leaves them long for good.
+    trail = max (trail - vec3 (0.016, 0.014, 0.013), 0.0) * 0.993;
     vec3 ink = cosinePalette (fringe + pitchClass(), vec3 (0.5), vec3 (0.45), vec3 (1.0), vec3 (0.1, 0.3, 0.55));
-    vec3 colour = max (trail, ink * fringe * (0.25 + 0.6 * level()));
-    colour += vec3 (1.0, 0.95, 0.8) * collapse;
+    // The dots join the fringes under the max, not on top of the trail: added
+    // to what the trail keeps, they would pile up frame after frame.
+    vec3 colour = max (trail, ink * fringe * (0.25 + 0.6 * level()) + vec3 (1.0, 0.95, 0.8) * collapse);
     fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
 }

@@ -71,7 +71,9 @@ void main()
     float zoom = 1.006 + 0.008 * P (183) + 0.006 * level();
     float turn = (mod_wheel - 0.5) * 0.05 + 0.006;
     vec2 from = centre + rotation (turn) * q / zoom;
-    vec3 trail = previous (from).rgb * (0.975 - 0.01 * feedback_b);
+    // Less a whole 8-bit step every frame: a multiply alone rounds the last
+    // faint copies back to themselves, and they would never leave.
+    vec3 trail = max (previous (from).rgb * (0.975 - 0.01 * feedback_b) - 1.0 / 255.0, 0.0);
     vec2 p = centred (uv) - centredPad();
     float r = length (p);
     float sides = 3.0 + floor (P (166) * 4.0);

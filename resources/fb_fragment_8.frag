@@ -69,7 +69,9 @@ void main()
     vec2 flow = vec2 (fbm (uv * 0.9 + vec2 (t * 0.03, 0.0)) - 0.5, fbm (uv * 0.9 + vec2 (5.2, -t * 0.03)) - 0.5);
     flow = rotation (mod_wheel * 3.0) * flow * (0.004 + 0.004 * P (184));
     float mass = previous (uv - flow).r;
-    mass = max (mass * 0.994 - 0.0015, 0.0);
+    // At least a whole 8-bit step a frame: a smaller one rounds the thinnest
+    // film back to itself, and it would stay on the pad for good.
+    mass = max (mass * 0.998 - 1.0 / 255.0, 0.0);
     vec2 d = (uv - padNow()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     vec2 e = (uv - padBefore()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     float size = 0.03 + 0.06 * level() + 0.02 * velocity;

@@ -84,7 +84,9 @@ void main()
     }
     float star = pow (tex (uv * 2.0).g, 12.0) * step (0.5, uv.y);
     colour += star * 0.6;
-    float land = smoothstep (0.0, 0.005, 0.12 + 0.04 * (fbm (vec2 (uv.x * 0.5, 0.3)) - 0.5) - uv.y);
+    // The far hills: broad swells with a ragged crest under the curtains.
+    float ridge = 0.1 + 0.14 * (tex (vec2 (uv.x * 0.8 + 0.13, 0.31)).r - 0.5) + 0.03 * (tex (vec2 (uv.x * 2.3, 0.57)).g - 0.5);
+    float land = smoothstep (0.0, 1.5 / max (resolution.y, 1.0), ridge - uv.y);
     colour = mix (colour, vec3 (0.01, 0.015, 0.02), land);
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.5), 1.0);
 }

@@ -99,6 +99,7 @@ void main()
     vec3 ground = mix (vec3 (0.84, 0.86, 0.9), vec3 (0.7, 0.73, 0.8), fbm (vUv * 0.7));
     float body = smoothstep (0.08, 0.22, m);
     vec3 colour = mix (ground, metal, body);
-    colour = mix (colour, colour * 0.75, (1.0 - body) * smoothstep (0.0, 0.1, m));
+    // The wet rim darkens the ground around the metal, and only where there is a film worth the name.
+    colour = mix (colour, colour * 0.75, (1.0 - body) * smoothstep (0.02, 0.1, m));
     fragColor = vec4 (finish (crosshair (colour, vec3 (0.15, 0.15, 0.2)), 0.3), 1.0);
 }

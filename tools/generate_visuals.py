@@ -488,6 +488,11 @@ void main()
                   + previous (uv + vec2 (0.0, px.y)).r + previous (uv - vec2 (0.0, px.y)).r) - 2.0;
     float damping = 0.965 + 0.03 * P (97);
     float next = (around - last) * damping;
+    // The surface is kept in 8 bits: a ripple smaller than a step or two would
+    // go on trembling for ever, so a little friction and a dead zone let the
+    // water come to rest flat.
+    next -= clamp (next, -1.0 / 255.0, 1.0 / 255.0);
+    next *= step (3.0 / 255.0, abs (next));
     vec2 d = (uv - padNow()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     float source = exp (-dot (d, d) * 5000.0);
     float pulse = sin (time * (0.35 + 0.5 * pitchHeight())) * level() * (0.6 + velocity);
@@ -540,7 +545,8 @@ void main()
     colour += tint * thin * (1.2 + velocity) + vec3 (1.0) * pow (thin, 3.0) * 0.8;
     colour += tint * exp (-r * 14.0) * (0.3 + level());
     vec3 before = previous (uv).rgb;
-    fragColor = vec4 (max (colour, before * 0.8), 1.0);
+    // Less a whole 8-bit step every frame: the afterglow goes out completely.
+    fragColor = vec4 (max (colour, before * 0.8 - 1.0 / 255.0), 1.0);
 }
 """, """
 void main()
@@ -599,10 +605,14 @@ void main()
     float collapse = smoothstep (0.6, 1.0, grain) * fringe * level() * (0.5 + velocity);
     vec2 drift = vec2 (fbm (uv * 0.8 + t * 0.02) - 0.5, fbm (uv * 0.8 + 3.1 - t * 0.02) - 0.5) * 0.004;
     vec3 trail = previous (uv - drift).rgb;
-    trail = max (trail - vec3 (0.006, 0.004, 0.003), 0.0) * 0.993;
+    // Some three 8-bit steps off every frame: with one, the tails that the
+    // drift pulls from each fringe find a length of their own on 8 bits, and a
+    // stroke leaves them long for good.
+    trail = max (trail - vec3 (0.016, 0.014, 0.013), 0.0) * 0.993;
     vec3 ink = cosinePalette (fringe + pitchClass(), vec3 (0.5), vec3 (0.45), vec3 (1.0), vec3 (0.1, 0.3, 0.55));
-    vec3 colour = max (trail, ink * fringe * (0.25 + 0.6 * level()));
-    colour += vec3 (1.0, 0.95, 0.8) * collapse;
+    // The dots join the fringes under the max, not on top of the trail: added
+    // to what the trail keeps, they would pile up frame after frame.
+    vec3 colour = max (trail, ink * fringe * (0.25 + 0.6 * level()) + vec3 (1.0, 0.95, 0.8) * collapse);
     fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
 }
 """, """
@@ -629,7 +639,9 @@ void main()
     float zoom = 1.006 + 0.008 * P (183) + 0.006 * level();
     float turn = (mod_wheel - 0.5) * 0.05 + 0.006;
     vec2 from = centre + rotation (turn) * q / zoom;
-    vec3 trail = previous (from).rgb * (0.975 - 0.01 * feedback_b);
+    // Less a whole 8-bit step every frame: a multiply alone rounds the last
+    // faint copies back to themselves, and they would never leave.
+    vec3 trail = max (previous (from).rgb * (0.975 - 0.01 * feedback_b) - 1.0 / 255.0, 0.0);
     vec2 p = centred (uv) - centredPad();
     float r = length (p);
     float sides = 3.0 + floor (P (166) * 4.0);
@@ -664,7 +676,9 @@ void main()
     vec2 flow = vec2 (fbm (uv * 0.9 + vec2 (t * 0.03, 0.0)) - 0.5, fbm (uv * 0.9 + vec2 (5.2, -t * 0.03)) - 0.5);
     flow = rotation (mod_wheel * 3.0) * flow * (0.004 + 0.004 * P (184));
     float mass = previous (uv - flow).r;
-    mass = max (mass * 0.994 - 0.0015, 0.0);
+    // At least a whole 8-bit step a frame: a smaller one rounds the thinnest
+    // film back to itself, and it would stay on the pad for good.
+    mass = max (mass * 0.998 - 1.0 / 255.0, 0.0);
     vec2 d = (uv - padNow()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     vec2 e = (uv - padBefore()) * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     float size = 0.03 + 0.06 * level() + 0.02 * velocity;
@@ -690,7 +704,8 @@ void main()
     vec3 ground = mix (vec3 (0.84, 0.86, 0.9), vec3 (0.7, 0.73, 0.8), fbm (vUv * 0.7));
     float body = smoothstep (0.08, 0.22, m);
     vec3 colour = mix (ground, metal, body);
-    colour = mix (colour, colour * 0.75, (1.0 - body) * smoothstep (0.0, 0.1, m));
+    // The wet rim darkens the ground around the metal, and only where there is a film worth the name.
+    colour = mix (colour, colour * 0.75, (1.0 - body) * smoothstep (0.02, 0.1, m));
     fragColor = vec4 (finish (crosshair (colour, vec3 (0.15, 0.15, 0.2)), 0.3), 1.0);
 }
 """)
@@ -721,7 +736,9 @@ void main()
     }
     float star = pow (tex (uv * 2.0).g, 12.0) * step (0.5, uv.y);
     colour += star * 0.6;
-    float land = smoothstep (0.0, 0.005, 0.12 + 0.04 * (fbm (vec2 (uv.x * 0.5, 0.3)) - 0.5) - uv.y);
+    // The far hills: broad swells with a ragged crest under the curtains.
+    float ridge = 0.1 + 0.14 * (tex (vec2 (uv.x * 0.8 + 0.13, 0.31)).r - 0.5) + 0.03 * (tex (vec2 (uv.x * 2.3, 0.57)).g - 0.5);
+    float land = smoothstep (0.0, 1.5 / max (resolution.y, 1.0), ridge - uv.y);
     colour = mix (colour, vec3 (0.01, 0.015, 0.02), land);
     fragColor = vec4 (mix (colour, previous (uv).rgb, 0.5), 1.0);
 }
@@ -896,7 +913,15 @@ void main()
 {
     vec2 uv = vUv;
     float t = seconds();
-    float wind = (padNow().x - padBefore().x) * 40.0 + (padNow().x - 0.5) * 0.3;
+    // The wind is the pad's sideways motion, eased over a few frames and kept
+    // in the alpha channel: frames between two pad updates see no motion, and
+    // a wind taken from one frame alone throws the flames from side to side,
+    // each throw leaving its copy in the smoke as a hard-edged block.
+    float gust = clamp ((padNow().x - padBefore().x) * 40.0, -1.0, 1.0);
+    float held = previous (vec2 (0.5)).a * 2.0 - 1.0;
+    float eased = mix (held, gust, 0.25);
+    eased = abs (eased - gust) < 4.0 / 255.0 ? gust : eased;
+    float wind = eased + (padNow().x - 0.5) * 0.3;
     vec2 q = vec2 (uv.x - wind * uv.y * 0.4, uv.y);
     float rise = t * (0.2 + 0.3 * mod_wheel + 0.2 * P (183));
     float turbulence = fbm (vec2 (q.x * 1.6, q.y * 0.9 - rise)) + 0.5 * tex (vec2 (q.x * 3.0, q.y * 1.5 - rise * 1.7)).g;
@@ -909,7 +934,7 @@ void main()
     vec3 smoke = previous (uv - vec2 (wind * 0.002, 0.004)).rgb * 0.86;
     colour = max (colour, smoke * vec3 (0.9, 0.7, 0.65));
     colour += vec3 (0.03, 0.01, 0.01);
-    fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
+    fragColor = vec4 (clamp (colour, 0.0, 1.0), eased * 0.5 + 0.5);
 }
 """, """
 void main()
@@ -958,7 +983,8 @@ void main()
     vec2 q = uv - centre;
     float grow = 1.018 + 0.01 * P (183);
     vec2 from = centre + rotation (0.004 + 0.02 * (mod_wheel - 0.5)) * q / grow;
-    vec3 trail = previous (from).rgb * 0.955;
+    // Less a whole 8-bit step every frame, so the oldest rings go out rather than stay as a haze.
+    vec3 trail = max (previous (from).rgb * 0.955 - 1.0 / 255.0, 0.0);
     vec2 p = q * vec2 (resolution.x / max (resolution.y, 1.0), 1.0);
     float r = length (p);
     float a = fract (atan (p.y, p.x) / TAU + 0.5);

@@ -17,7 +17,7 @@ using guitest::pumpUntil;
 
 // Runs `work` on the context's render thread with the context current and
 // waits for it, keeping the message loop going meanwhile.
-inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
+inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work, int timeoutMs = 20000)
 {
     auto finished = std::make_shared<std::atomic<bool>> (false);
     context.executeOnGLThread ([work = std::move (work), finished] (juce::OpenGLContext&) {
@@ -25,7 +25,7 @@ inline bool runOnGL (juce::OpenGLContext& context, std::function<void()> work)
         finished->store (true);
     }, false);
 
-    return pumpUntil ([finished] { return finished->load(); });
+    return pumpUntil ([finished] { return finished->load(); }, timeoutMs);
 }
 
 // Every user folder of a test (data, common data, documents) inside one
