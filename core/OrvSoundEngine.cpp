@@ -54,6 +54,14 @@ public:
 
     double getCurrentTime() const override { return core.getCurrentTime(); }
 
+    void beginBlock() override
+    {
+        // A list the engine took here is no longer this block's to refill: a
+        // note-on's list must follow its note, not replace what went ahead.
+        if (core.takeQueuedEventsAheadOfStartupMidi ((std::size_t) maxMidiEventsPerBlock))
+            audioList.reset();
+    }
+
     void process (float* const* channels, int numChannels, int numFrames,
                   const std::vector<EngineMidiEvent>& events) override
     {

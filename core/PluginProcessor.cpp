@@ -183,6 +183,8 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     if (listOwedToAudioThread.exchange (false, std::memory_order_acq_rel))
         owed.fetch_or (owesRecompute, std::memory_order_acq_rel);
     runOwed (true);
+    if (orvObject != nullptr)
+        orvObject->beginBlock();
 
     // Every event of the block carries the engine time of the block's start, so
     // the list keeps the buffer's order.

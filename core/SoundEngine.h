@@ -55,6 +55,12 @@ public:
     // Audio thread. Channels are both input and output; numFrames never exceeds
     // the prepared maximum.
     virtual double getCurrentTime() const = 0;
+    // At the start of every block, before its MIDI is gathered and its note-on
+    // lists are posted: the first block after the engine starts up hands
+    // everything posted before it (the initial list, a restored state) to the
+    // patch ahead of the block's MIDI, so that a note in that block meets the
+    // instrument fully set up. Later blocks are not changed.
+    virtual void beginBlock() {}
     virtual void process (float* const* channels, int numChannels, int numFrames,
                           const std::vector<EngineMidiEvent>& midi) = 0;
 

@@ -161,6 +161,11 @@ void CoreObject::process (const float* const* inputs, Index numInputs, float* co
     }
 }
 
+bool CoreObject::takeQueuedEventsAheadOfStartupMidi (std::size_t room)
+{
+    return engine->takeQueuedEventsAheadOfStartupMidi (room);
+}
+
 MillisecondTime CoreObject::getCurrentTime() const { return engine->getCurrentTime(); }
 
 ParameterIndex CoreObject::findParameterIndex (const char* id) const { return engine->findParameterIndex (id); }

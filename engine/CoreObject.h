@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -56,6 +57,12 @@ public:
     // are not finite reach the host as 0.
     void process (const float* const* inputs, Index numInputs, float* const* outputs, Index numOutputs,
                   Index frameCount, const MidiEventList* midiInput);
+
+    // Before a block's MIDI is gathered: in the block that delivers the
+    // start-up, what was queued before it goes ahead of the block's MIDI
+    // (EngineCore::takeQueuedEventsAheadOfStartupMidi). room: the most MIDI
+    // events the block will bring. True when the queue was taken.
+    bool takeQueuedEventsAheadOfStartupMidi (std::size_t room);
 
     MillisecondTime getCurrentTime() const;
     ParameterIndex findParameterIndex (const char* id) const;

@@ -93,6 +93,22 @@ void Engine::process (const SampleValue* const* inputs, Index numInputs, SampleV
     EngineCore::process (inputs, numInputs, outputs, numOutputs, frameCount, midiInput, midiOutput_);
 }
 
+bool Engine::takeQueuedEventsAheadOfStartupMidi (std::size_t room)
+{
+    if (! tryAcquireForUse())
+        return false; // the block that follows is skipped as well, or runs as usual
+    struct Release
+    {
+        Engine& engine;
+        ~Release() { engine.release(); }
+    } release { *this };
+
+    // An interface made before the first block registers here, as it would at
+    // the start of that block.
+    processServiceNotifications();
+    return EngineCore::takeQueuedEventsAheadOfStartupMidi (room);
+}
+
 std::shared_ptr<PatcherState> Engine::capturePreset()
 {
     if (! tryAcquireForUse())

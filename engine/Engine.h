@@ -129,6 +129,17 @@ public:
     virtual void process (const SampleValue* const* inputs, Index numInputs, SampleValue* const* outputs,
                           Index numOutputs, Index frameCount, const MidiEventList* midiInput,
                           MidiEventList* midiOutput);
+    // The first block that delivers a patcher's start-up delivers, ahead of its
+    // MIDI, everything the parameter interfaces queued before that block began
+    // (the caller's initial control values, a state restored before any audio),
+    // so that the start-up is complete when the first host event is handled.
+    // process does it itself. A caller that posts events of its own for the
+    // block's MIDI (a note-on's list) calls this first, before it posts them;
+    // those then follow the MIDI as in every block. room: how many MIDI events
+    // the block may bring, which the pending list keeps room for. Does nothing
+    // in any other block. True when this was the start-up's block and the
+    // queue was taken.
+    virtual bool takeQueuedEventsAheadOfStartupMidi (std::size_t room);
     virtual void applyPresetNow (std::shared_ptr<PatcherState> preset);
     virtual std::shared_ptr<PatcherState> capturePreset();
     virtual void beginBlockExternalData() {}
@@ -178,6 +189,8 @@ public:
     const DispatchContext* getDispatchContext() const noexcept { return dispatchContext; }
     double getMsPerSample() const noexcept { return msPerSample; }
     bool isInStartupOrPreset() const noexcept { return inStartupOrPreset; }
+    // True from a patcher's installation until the block that delivers its start-up.
+    bool isStartupBlockAhead() const noexcept { return startupBlockAhead; }
     bool isInProcess() const noexcept { return inProcess; }
     // The records outgoing lists travel in: made when the engine is first
     // prepared, grown at a later preparation after lists were dropped.
@@ -203,6 +216,10 @@ protected:
     double msPerSample = INITIAL_MS_PER_SAMPLE;
     DispatchContext* dispatchContext = nullptr;
     bool inStartupOrPreset = false;
+    // A start-up is queued and no block has delivered it yet; and whether the
+    // events queued before that block were already taken ahead of its MIDI.
+    bool startupBlockAhead = false;
+    bool queuedEventsTakenAhead = false;
     MidiEventList* midiOutput = nullptr;
     ClockScheduledCallback clockScheduledCallback;
     OutgoingListPool outgoingLists;
@@ -238,6 +255,8 @@ public:
     bool installPatcher (PatcherPtr patcher) override;
     std::unique_ptr<ParameterEventInterface> makeParameterInterface (ParameterInterfaceType type,
                                                                      EventHandler* handler) override;
+    // Under the same handshake as process; skipped while a swap is requested.
+    bool takeQueuedEventsAheadOfStartupMidi (std::size_t room) override;
     // A block skipped because a swap or a preset call holds the engine outputs zeros.
     void process (const SampleValue* const* inputs, Index numInputs, SampleValue* const* outputs,
                   Index numOutputs, Index frameCount, const MidiEventList* midiInput,

@@ -219,6 +219,7 @@ void EngineCore::installPatcherWithState (PatcherPtr patcher, PatcherStateInterf
     scheduleEvent (EventVariant (StartupEvent { currentTime, StartupEvent::BEGIN }));
     installedPatcher->initializeWithState (state);
     scheduleEvent (EventVariant (StartupEvent { currentTime, StartupEvent::END }));
+    startupBlockAhead = true;
 
     parameterIndexMap.clear();
     for (ParameterIndex i = 0; i < installedPatcher->getNumParameters(); ++i)
@@ -280,6 +281,13 @@ void EngineCore::process (const SampleValue* const* inputs, Index numInputs, Sam
                           Index numOutputs, Index frameCount, const MidiEventList* midiInput,
                           MidiEventList* midiOutput_)
 {
+    // Events taken ahead of the MIDI are taken for this block alone.
+    struct TakenAheadScope
+    {
+        bool& taken;
+        ~TakenAheadScope() { taken = false; }
+    } takenAheadScope { queuedEventsTakenAhead };
+
     PatcherInterface* patcher = installedPatcher.get();
     const double sampleRate = patcher->getPreparedSampleRate();
 
@@ -318,6 +326,9 @@ void EngineCore::process (const SampleValue* const* inputs, Index numInputs, Sam
 
     beginBlockExternalData();
 
+    // Not the virtual: Engine's would take the handshake this block already holds.
+    EngineCore::takeQueuedEventsAheadOfStartupMidi (midiInput != nullptr ? midiInput->size() : 0);
+
     if (midiInput != nullptr)
         for (const MidiEvent& midi : *midiInput)
         {
@@ -332,6 +343,7 @@ void EngineCore::process (const SampleValue* const* inputs, Index numInputs, Sam
 
     for (auto* parameterInterface : parameterInterfaces)
         parameterInterface->transferIncomingEvents (pendingEvents, currentTime);
+    startupBlockAhead = false;
 
     dispatchEventsUntil (endTime);
 
@@ -354,6 +366,21 @@ void EngineCore::process (const SampleValue* const* inputs, Index numInputs, Sam
 
     currentTime = endTime;
     midiOutput = nullptr;
+}
+
+bool EngineCore::takeQueuedEventsAheadOfStartupMidi (std::size_t room)
+{
+    // A block's MIDI goes ahead of what the interfaces queued, so that a note-on
+    // precedes the list posted for it. Before the start-up has run, though, the
+    // queue holds what the caller set up before any audio, the initial control
+    // list among it; behind the MIDI, a note in the first block would meet the
+    // patch's bare defaults and play the start-up's own envelopes instead.
+    if (! startupBlockAhead || queuedEventsTakenAhead)
+        return false;
+    for (auto* parameterInterface : parameterInterfaces)
+        parameterInterface->transferIncomingEventsLeavingRoom (pendingEvents, currentTime, room);
+    queuedEventsTakenAhead = true;
+    return true;
 }
 
 // --- scheduling and dispatch -----------------------------------------------------------

@@ -246,10 +246,18 @@ template <typename S>
 void ParameterInterfaceAsyncImpl<S>::transferIncomingEvents (std::vector<EventVariant>& pendingEvents,
                                                              MillisecondTime now)
 {
+    transferIncomingEventsLeavingRoom (pendingEvents, now, 0);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::transferIncomingEventsLeavingRoom (std::vector<EventVariant>& pendingEvents,
+                                                                        MillisecondTime now, std::size_t room)
+{
     // Never more than the list has room for: growing it here would allocate on
     // the audio thread. What is left stays queued, in order, for the next block.
+    const std::size_t limit = pendingEvents.capacity() > room ? pendingEvents.capacity() - room : 0;
     EventVariant event;
-    while (pendingEvents.size() < pendingEvents.capacity() && incomingQueue->tryPop (event))
+    while (pendingEvents.size() < limit && incomingQueue->tryPop (event))
     {
         // Past times, and times that are not numbers, become the block start.
         if (! (getEventTime (event) >= now))
@@ -266,9 +274,9 @@ void ParameterInterfaceAsyncImpl<S>::transferIncomingEvents (std::vector<EventVa
     {
         if (! block->owed[j].load (std::memory_order_acquire))
             continue;
-        if (pendingEvents.size() >= pendingEvents.capacity())
+        if (pendingEvents.size() >= limit)
         {
-            anyOwed.store (true, std::memory_order_relaxed); // the rest waits for the next block
+            anyOwed.store (true, std::memory_order_relaxed); // the rest waits for a later transfer
             return;
         }
         block->owed[j].store (false, std::memory_order_relaxed);

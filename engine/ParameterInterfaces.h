@@ -27,6 +27,14 @@ public:
     // Moves the queued incoming events into the engine's pending list, raising
     // times before now to now; stops when the list is full (it is never grown).
     virtual void transferIncomingEvents (std::vector<EventVariant>& pendingEvents, MillisecondTime now) = 0;
+    // The same, stopping while the list still has room for `room` more events:
+    // the block's MIDI, when the queued events go ahead of it.
+    virtual void transferIncomingEventsLeavingRoom (std::vector<EventVariant>& pendingEvents, MillisecondTime now,
+                                                    std::size_t room)
+    {
+        (void) room;
+        transferIncomingEvents (pendingEvents, now);
+    }
     virtual void flushParameterNotifications (MillisecondTime now) = 0;
     virtual void pushOutgoingEvent (EventVariant event) = 0;
     virtual void signalEventsPending() = 0;
@@ -114,6 +122,8 @@ public:
     void patcherChanged() override;
     void storeParameterNotification (const ParameterEvent& cause, ParameterIndex index, double value) override;
     void transferIncomingEvents (std::vector<EventVariant>& pendingEvents, MillisecondTime now) override;
+    void transferIncomingEventsLeavingRoom (std::vector<EventVariant>& pendingEvents, MillisecondTime now,
+                                            std::size_t room) override;
     void flushParameterNotifications (MillisecondTime now) override;
     void pushOutgoingEvent (EventVariant event) override;
     void signalEventsPending() override;

@@ -460,3 +460,94 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
                   << " ms" << std::endl;
     }
 }
+
+//==============================================================================
+// The first block a fresh instance plays: everything set up before any audio
+// (the control list, the model, the host's values) reaches the sound before
+// that block's MIDI, so a note there sounds as the same note a few blocks later.
+namespace
+{
+// A fresh instance on model 8 with the random biases cleared, rendering in
+// blocks of blockSize; null when it cannot be loaded.
+std::unique_ptr<juce::AudioBuffer<float>> renderFreshInBlocksOf (const juce::MidiMessageSequence& seq, int blockSize,
+                                                                 double tail)
+{
+    juce::String error;
+    auto plugin = quavirhost::loadVst3 (pluginBundle, rate, blockSize, error);
+    if (plugin.instance == nullptr || ! quavirhost::selectModel (*plugin.instance, 7))
+    {
+        ADD_FAILURE() << "cannot load the plug-in: " << error;
+        return nullptr;
+    }
+    auto out = std::make_unique<juce::AudioBuffer<float>>();
+    quavirhost::RenderResult result;
+    if (! quavirhost::render (*plugin.instance, seq, rate, blockSize, tail, {}, result, error, out.get()))
+    {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return out;
+}
+
+// The RMS level of every channel together over [from, to) seconds.
+double rmsBetween (const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    const int start = (int) std::lround (from * rate), end = juce::jmin (audio.getNumSamples(), (int) std::lround (to * rate));
+    double sum = 0.0;
+    int count = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = start; i < end; ++i, ++count)
+            sum += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
+    return count > 0 ? std::sqrt (sum / count) : 0.0;
+}
+
+double decibels (double level) { return 20.0 * std::log10 (level); }
+} // namespace
+
+TEST (HostedFirstBlock, ANoteInTheFirstBlockSoundsAsTheSameNoteThreeBlocksLater)
+{
+    for (const int blockSize : { 64, 512, 1024 })
+    {
+        double levels[2] {};
+        const int blocks[2] { 0, 3 };
+        for (int k = 0; k < 2; ++k)
+        {
+            // Half a sample in, so that the host puts the note at the block's first frame.
+            const double at = (blocks[k] * blockSize + 0.5) / rate;
+            juce::MidiMessageSequence seq;
+            seq.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), at);
+            seq.addEvent (juce::MidiMessage::noteOff (1, 48), at + 0.45);
+            seq.updateMatchedPairs();
+
+            const auto out = renderFreshInBlocksOf (seq, blockSize, 0.4);
+            ASSERT_NE (out, nullptr);
+            levels[k] = rmsBetween (*out, at + 0.3, at + 0.7);
+        }
+
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize) + ": levels 0.3 to 0.7 s after the note "
+                      + std::to_string (levels[0]) + " (first block) and " + std::to_string (levels[1])
+                      + " (fourth block)");
+        ASSERT_GT (levels[1], 0.01) << "the later note should sound";
+        EXPECT_GT (levels[0], 0.01) << "the note in the first block falls silent";
+        EXPECT_LE (std::abs (decibels (levels[0]) - decibels (levels[1])), 0.5);
+    }
+}
+
+TEST (HostedFirstBlock, TheDemoPhrasesFirstNoteSoundsForItsWrittenLength)
+{
+    // The phrase scripts/demo renders, as it renders it; its first note is at 0 s.
+    const auto phrase = quavirhost::builtInPhrase();
+    const auto* first = phrase.getEventPointer (0);
+    ASSERT_TRUE (first->message.isNoteOn());
+    ASSERT_EQ (first->message.getTimeStamp(), 0.0);
+    ASSERT_NE (first->noteOffObject, nullptr);
+    const double length = first->noteOffObject->message.getTimeStamp();
+    ASSERT_GT (length, 0.3);
+
+    const auto out = renderFreshInBlocksOf (phrase, 512, 1.5);
+    ASSERT_NE (out, nullptr);
+
+    // Every 50 ms of the written length, until the note is let go, is well above silence.
+    for (double from = 0.0; from + 0.05 <= length + 1e-9; from += 0.05)
+        EXPECT_GT (rmsBetween (*out, from, from + 0.05), 0.05) << "from " << from << " s";
+}

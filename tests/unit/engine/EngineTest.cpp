@@ -373,6 +373,100 @@ TEST_F (Blocks, DuplicateIdsFindTheLowerIndex)
     EXPECT_EQ (core->findParameterIndex (nullptr), INVALID_INDEX);
 }
 
+// --- the block that delivers the start-up -------------------------------------------------------------
+
+// What is queued before any audio (the initial control list, a restored state,
+// the host's values) is part of the start-up: it reaches the patch before the
+// first block's MIDI, so that a note there meets the patch set up. In every
+// later block the MIDI goes first, so a note-on precedes the list posted for it.
+class StartupBlock : public CoreFixture
+{
+protected:
+    static std::unique_ptr<list> oneItem() { return std::make_unique<list> (list { 1.0 }); }
+
+    // The kinds and tags of what the patch was given since `from`.
+    std::vector<std::pair<Kind, MessageTag>> deliveredSince (std::size_t from) const
+    {
+        std::vector<std::pair<Kind, MessageTag>> result;
+        const auto calls = delivered();
+        for (std::size_t i = from; i < calls.size(); ++i)
+            result.emplace_back (calls[i].kind, calls[i].tag);
+        return result;
+    }
+};
+
+TEST_F (StartupBlock, WhatWasQueuedBeforeTheFirstBlockPrecedesItsMidiAndLaterQueuedEventsFollowTheirs)
+{
+    using Calls = std::vector<std::pair<Kind, MessageTag>>;
+    core->setParameterValue (0, 0.25, 0.0);
+    core->postListMessage (2, oneItem(), 0.0);
+    const MidiEventList first { midi (0.0, 0x90, 60, 100) };
+    runBlock (&first);
+    EXPECT_EQ (deliveredSince (0), (Calls { { Kind::Parameter, 0 }, { Kind::ListMessage, 2 }, { Kind::Midi, 0 } }));
+
+    const std::size_t before = delivered().size();
+    core->postListMessage (3, oneItem(), 10.0);
+    const MidiEventList later { midi (10.0, 0x90, 62, 100) };
+    runBlock (&later);
+    EXPECT_EQ (deliveredSince (before), (Calls { { Kind::Midi, 0 }, { Kind::ListMessage, 3 } }));
+
+    // A new patcher starts up again: the block that delivers its start-up does the same.
+    auto made = makeRecordingPatcher ({ { "q", 0.0, 0.0, 1.0 } });
+    patcher = made.patcher;
+    ASSERT_TRUE (core->installPatcher (std::move (made.owned)));
+    core->postListMessage (4, oneItem(), 20.0);
+    const MidiEventList afterSwap { midi (20.0, 0x90, 64, 100) };
+    runBlock (&afterSwap);
+    EXPECT_EQ (deliveredSince (0), (Calls { { Kind::ListMessage, 4 }, { Kind::Midi, 0 } }));
+}
+
+TEST_F (StartupBlock, ACallerThatPostsItsNotesListsTakesTheQueueAheadFirstAndTheirListsStillFollowTheNotes)
+{
+    using Calls = std::vector<std::pair<Kind, MessageTag>>;
+    core->postListMessage (2, oneItem(), 0.0);
+    EXPECT_TRUE (core->takeQueuedEventsAheadOfStartupMidi (1));
+    EXPECT_FALSE (core->takeQueuedEventsAheadOfStartupMidi (1)) << "once per block";
+    core->postListMessage (3, oneItem(), 0.0); // the list for the block's note
+    const MidiEventList first { midi (0.0, 0x90, 60, 100) };
+    runBlock (&first);
+    EXPECT_EQ (deliveredSince (0), (Calls { { Kind::ListMessage, 2 }, { Kind::Midi, 0 }, { Kind::ListMessage, 3 } }));
+
+    const std::size_t before = delivered().size();
+    core->postListMessage (4, oneItem(), 10.0);
+    EXPECT_FALSE (core->takeQueuedEventsAheadOfStartupMidi (1));
+    const MidiEventList later { midi (10.0, 0x90, 62, 100) };
+    runBlock (&later);
+    EXPECT_EQ (deliveredSince (before), (Calls { { Kind::Midi, 0 }, { Kind::ListMessage, 4 } }));
+}
+
+TEST_F (StartupBlock, TheQueueTakenAheadLeavesThePendingListRoomForTheBlocksMidi)
+{
+    // A host that set a flood of values before any audio: the pending list
+    // must not grow on the audio thread to take the MIDI behind them.
+    constexpr std::size_t room = EngineCore::PREPARED_EVENT_LIST_RESERVE;
+    for (std::size_t i = 0; i < room; ++i)
+        core->getParameterInterface()->scheduleEvent (numberMessage (1, 0.0, (double) i));
+    MidiEventList notes;
+    for (std::uint8_t k = 0; k < 8; ++k)
+        notes.push_back (midi (0.0, 0x90, (std::uint8_t) (60 + k), 100));
+    runBlock (&notes);
+
+    EXPECT_EQ (engine().getPendingEvents().capacity(), room);
+    EXPECT_EQ (engine().getCurrentBlockEvents().capacity(), room);
+    // The queued messages as far as the room goes, then the MIDI, together.
+    const auto calls = delivered();
+    std::size_t firstMidi = 0;
+    while (firstMidi < calls.size() && calls[firstMidi].kind == Kind::NumberMessage)
+        ++firstMidi;
+    EXPECT_GT (firstMidi, room / 2);
+    ASSERT_GE (calls.size(), firstMidi + notes.size());
+    for (std::size_t k = 0; k < notes.size(); ++k)
+        EXPECT_EQ (calls[firstMidi + k].kind, Kind::Midi) << k;
+    runBlock();
+    EXPECT_EQ (patcher->callsOf (Kind::NumberMessage).size(), room) << "the rest comes in the next block";
+    EXPECT_EQ (engine().getPendingEvents().capacity(), room);
+}
+
 // --- presets -------------------------------------------------------------------------------------------
 
 class Presets : public CoreFixture
