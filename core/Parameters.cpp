@@ -17,6 +17,9 @@ FloatParameter::FloatParameter (AudioPluginAudioProcessor& o, const juce::String
 
 float FloatParameter::getValue() const
 {
+    if (const auto s = shown.load (std::memory_order_relaxed); ! std::isnan (s))
+        return s;
+
     auto* engine = owner->getSoundEngine();
 
     if (engine == nullptr)
@@ -32,6 +35,17 @@ float FloatParameter::getValue() const
 }
 
 void FloatParameter::setValue (float newValue)
+{
+    shown.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    writeToEngine (newValue);
+}
+
+void FloatParameter::setEngineValueOnly (float newValue)
+{
+    writeToEngine (newValue);
+}
+
+void FloatParameter::writeToEngine (float newValue)
 {
     auto* engine = owner->getSoundEngine();
 

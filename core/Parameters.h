@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <limits>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class AudioPluginAudioProcessor;
@@ -16,6 +19,14 @@ public:
     float getValue() const override;
     void setValue (float newValue) override;
 
+    // A loaded state gives back the macro values it saved, while the model goes
+    // on driving the sound of a macro whose override switch is off: the engine
+    // takes the model's value (setEngineValueOnly) and the parameter shows the
+    // saved one to the host and to the state (showUntilSet) until it is next
+    // set. Any thread: the shown value is an atomic.
+    void showUntilSet (float normalised) noexcept { shown.store (normalised, std::memory_order_relaxed); }
+    void setEngineValueOnly (float newValue);
+
     // A stepped range (such as "Bend") is shown to hosts with its steps.
     bool isDiscrete() const override { return range.interval > 0.0f; }
     int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
@@ -23,8 +34,11 @@ public:
     const juce::String& getEngineParameterId() const noexcept { return orvParamId; }
 
 private:
+    void writeToEngine (float newValue);
+
     AudioPluginAudioProcessor* owner;
     juce::String orvParamId;
+    std::atomic<float> shown { std::numeric_limits<float>::quiet_NaN() };
 };
 
 // "Instability" moves in whole steps, and says so to hosts.

@@ -421,7 +421,7 @@ void AudioPluginAudioProcessor::BiasedInputs::remember (const MappingNetwork* ne
 }
 
 void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread,
-                                                   bool modelDrivesMacros)
+                                                   bool macroParametersFollow)
 {
     const int n = networkOutput.size();
     // A host may hand the pad a value that is not a number; the list must stay within 0..1.
@@ -455,7 +455,7 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
     {
         const auto& macro = macros[m];
         const bool exists = macro.slot >= 0 && macro.slot < n;
-        const bool userWins = ! modelDrivesMacros || macro.flag->load();
+        const bool userWins = macro.flag->load();
 
         if (userWins)
         {
@@ -463,15 +463,20 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
                 listScratch.getReference (macro.slot) = juce::jlimit (0.0f, 1.0f, macro.param->getValue());
         }
 
-        macroFollowsModel[m] = ! userWins && macro.param != nullptr;
         macroValues[m] = exists ? listScratch[macro.slot] : 0.0f;
+        macroFollowsModel[m] = ! userWins && macro.param != nullptr && macroParametersFollow;
 
         // The model wins: the macro parameter takes the slot before the list is
         // posted, so the engine receives the parameter change ahead of the list,
         // and two computations reach the engine in the order they ran. The host
         // and the parameter's other listeners hear of it once the lock is released.
+        // Computed for a state load, the engine takes the model's value all the
+        // same, but the parameter goes on showing what the state saved.
         if (macroFollowsModel[m])
             macro.param->setValue (macroValues[m]);
+        else if (! userWins && macro.param != nullptr)
+            if (auto* shownApart = dynamic_cast<FloatParameter*> (macro.param))
+                shownApart->setEngineValueOnly (macroValues[m]);
     }
 
     finalParams.publish (listScratch.begin(), n);
@@ -509,11 +514,12 @@ void AudioPluginAudioProcessor::updateAllParams()
     updateAllParams (false, true);
 }
 
-void AudioPluginAudioProcessor::updateAllParams (bool drawJitter, bool modelDrivesMacros)
+void AudioPluginAudioProcessor::updateAllParams (bool drawJitter, bool macroParametersFollow)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        recomputeOrOwe (drawJitter ? owesNoteOn : modelDrivesMacros ? owesRecompute : owesRecomputeKeepingMacros, false);
+        recomputeOrOwe (drawJitter ? owesNoteOn : macroParametersFollow ? owesRecompute : owesRecomputeKeepingMacros,
+                        false);
         return;
     }
 
@@ -526,7 +532,7 @@ void AudioPluginAudioProcessor::updateAllParams (bool drawJitter, bool modelDriv
         if (drawJitter)
             drawJitterLocked();
 
-        computeListLocked (macroValues, follows, false, modelDrivesMacros);
+        computeListLocked (macroValues, follows, false, macroParametersFollow);
     }
 
     notifyMacroParameters (macroValues, follows);
@@ -563,7 +569,7 @@ bool AudioPluginAudioProcessor::runOwed (bool onAudioThread)
         {
             if ((what & owesNoteOn) != 0)
                 drawJitterLocked();
-            // Owed work folds together: any request that lets the model drive the macros does.
+            // Owed work folds together: any request that moves the macro parameters does.
             computeListLocked (macroValues, follows, onAudioThread, (what & (owesNoteOn | owesRecompute)) != 0);
         }
         computeLock.exit();
@@ -607,7 +613,7 @@ void AudioPluginAudioProcessor::setModel (int index)
     selectModel (index, true);
 }
 
-void AudioPluginAudioProcessor::selectModel (int index, bool modelDrivesMacros)
+void AudioPluginAudioProcessor::selectModel (int index, bool macroParametersFollow)
 {
     if (! ModelList::isValidIndex (index))
         return;
@@ -621,7 +627,7 @@ void AudioPluginAudioProcessor::selectModel (int index, bool modelDrivesMacros)
         currentModel.store (index);
     }
 
-    updateAllParams (false, modelDrivesMacros);
+    updateAllParams (false, macroParametersFollow);
 }
 
 //==============================================================================

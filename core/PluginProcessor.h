@@ -272,12 +272,14 @@ private:
     void requestMessageThreadWork();
 
     // Under computeLock: network, biases, jitter, reflection, macro slots, publish, post.
-    // With modelDrivesMacros false every macro slot takes its parameter's value,
-    // as if its override switch were on: a state load gives back the macro values
-    // it saved, and the model takes over again with the next computation that
-    // drives them (a note-on, the pad, a model switch, a randomise step).
+    // With macroParametersFollow false (the computations of a state load) the
+    // list and the engine are what they always are, the model's values in the
+    // slots of macros whose switch is off, but the macro parameters go on
+    // showing the values the state saved, to the host and in the next chunk,
+    // until the next computation that drives them (a note-on, the pad, a model
+    // switch, a randomise step) or the host sets them.
     void computeListLocked (float* macroValues, bool* macroFollowsModel, bool onAudioThread = false,
-                            bool modelDrivesMacros = true);
+                            bool macroParametersFollow = true);
     void drawJitterLocked();
 
     // Off the message thread (the audio thread on a note-on, a host's thread
@@ -317,8 +319,8 @@ private:
     void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
     // Posts a list to the engine's inport with this tag, delivered at the start of the next block.
     void sendListToInport (std::uint32_t tag, const float* values, int numValues);
-    void updateAllParams (bool drawJitter, bool modelDrivesMacros);
-    void selectModel (int index, bool modelDrivesMacros);
+    void updateAllParams (bool drawJitter, bool macroParametersFollow);
+    void selectModel (int index, bool macroParametersFollow);
     void performRandomizeStep();
     void setBiases (const juce::Array<float>& biases);
     void sendStateToListeners (bool stress, bool spike, bool bleed, int model);

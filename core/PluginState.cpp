@@ -3,6 +3,8 @@
 // chunk, a preset) is treated as untrusted.
 #include "core/PluginProcessor.h"
 
+#include "core/Parameters.h"
+
 #include <cmath>
 #include <vector>
 
@@ -37,6 +39,20 @@ int indexWithin (const juce::var& v, int limit)
 }
 
 const juce::Identifier paramType { "PARAM" };
+
+// A parameter's value in a state tree, normalised; its default when the tree
+// has none (as the parameter state gives it then).
+float savedValueOf (const juce::ValueTree& t, const juce::RangedAudioParameter& param)
+{
+    for (const auto& child : t)
+        if (child.hasType (paramType) && child[IDs::id].toString() == param.getParameterID() && child.hasProperty (IDs::value))
+        {
+            const auto& range = param.getNormalisableRange();
+            const auto v = finiteOr (child[IDs::value], (double) range.convertFrom0to1 (param.getDefaultValue()));
+            return juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (range.snapToLegalValue ((float) v)));
+        }
+    return param.getDefaultValue();
+}
 } // namespace
 
 //==============================================================================
@@ -179,12 +195,12 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     stressOverride.store (stress);
 
     // A state gives back what was saved, the macros too: Fluid, Stress, Bleed
-    // and Spike keep their restored values even where their override switch is
-    // off, so that saving again saves them unchanged. The computations of the
-    // load (the pad's own restore among them) therefore leave them alone; the
-    // next one that drives them (a note-on, a pad move, a model switch, a
-    // randomise step) hands them to the model again, so a phrase played after a
-    // load sounds as the model makes it.
+    // and Spike show their saved values, to the host and in the next chunk,
+    // even where their override switch is off. The computations of the load
+    // (the pad's own restore among them) give the engine and the list the
+    // model's values for those as ever, so what sounds after a load is what
+    // always did; the next computation that drives the macros (a note-on, a pad
+    // move, a model switch, a randomise step) shows the model's values again.
     {
         const juce::ScopedValueSetter<const AudioPluginAudioProcessor*> loading (stateLoadOnThisThread, this);
 
@@ -196,6 +212,12 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             // host has just restored.
             pendingRandomizeSteps.store (0);
         }
+
+        // Read from the tree: the pad's restore above may already have given
+        // the engine the model's values.
+        for (auto* macro : { stressParam, spikeParam, bleedParam, fluidParam })
+            if (auto* shownApart = dynamic_cast<FloatParameter*> (macro))
+                shownApart->showUntilSet (savedValueOf (t, *macro));
 
         for (auto* p : { matterX, matterY })
             if (p != nullptr)

@@ -453,7 +453,7 @@ TEST (State, chunksCraftedForTheFrameworksParserAreRefusedWithTheStateAndItsHist
     EXPECT_EQ (treeOf (chunkOf (*p))["note"].toString(), "AB");
 }
 
-TEST (State, aLoadKeepsTheSavedMacrosOnAnyThreadUntilTheNextNoteOnGivesThemToTheModel)
+TEST (State, aLoadGivesBackTheSavedMacrosOnAnyThreadWhileTheModelGoesOnDrivingTheSound)
 {
     // The macros' parameters by list slot, all under switches that stay off.
     struct Macro { const char* id; int slot; float hostValue; };
@@ -489,15 +489,16 @@ TEST (State, aLoadKeepsTheSavedMacrosOnAnyThreadUntilTheNextNoteOnGivesThemToThe
         }
 
         const auto context = fromHostThread ? "loaded on a host thread" : "loaded on the message thread";
-        const auto loadedList = p.list();
+        // The parameters give back what was saved; the engine has the model's list, as before.
         for (const auto& m : macros)
-        {
             EXPECT_NEAR (p.param (m.id).getValue(), m.hostValue, 1.0e-6f) << m.id << ", " << context;
-            // The list carries what the engine has, as with a switch on.
-            EXPECT_NEAR (loadedList[(size_t) m.slot], m.hostValue, 1.0e-6f) << m.id << ", " << context;
-        }
-        for (int i = 0; i < ControlList::bleedSlot; ++i)
-            ASSERT_EQ (loadedList[(size_t) i], modelList[(size_t) i]) << "slot " << i << ", " << context;
+        EXPECT_EQ (p.list(), modelList) << context;
+        const auto saved = treeOf (chunkOf (*p));
+        for (const auto& child : saved)
+            for (const auto& m : macros)
+                if (child["id"].toString() == m.id)
+                    EXPECT_NEAR ((float) p.param (m.id).convertTo0to1 ((float) child["value"]), m.hostValue, 1.0e-6f)
+                        << m.id << " saved again, " << context;
 
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
