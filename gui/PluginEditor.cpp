@@ -107,6 +107,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     modelSelector.onChange = [this] (int index) { selectModel (index); };
 
     processor.addStateListener (this);
+    processor.addRandomizeListener (this);
     processor.addNoteOnListener (this);
 
     setSize (editorWidth, editorHeight);
@@ -117,6 +118,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     // Returns only when no note-on call into this editor can still be running.
     processor.removeNoteOnListener (this);
     processor.removeStateListener (this);
+    processor.removeRandomizeListener (this);
     endPadGesture();
     renderer.removeMouseListener (&padRelease);
 
