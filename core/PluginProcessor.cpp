@@ -360,7 +360,7 @@ void AudioPluginAudioProcessor::messageReceived (const ORV::MessageEvent& event)
 void AudioPluginAudioProcessor::handleAsyncUpdate()
 {
     for (int steps = pendingRandomizeSteps.exchange (0); steps > 0; --steps)
-        performRandomizeStep();
+        randomizeAndTell();
 
     if (pendingStateNotification.exchange (false))
     {
@@ -635,7 +635,7 @@ void AudioPluginAudioProcessor::randomize()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        performRandomizeStep();
+        randomizeAndTell();
         return;
     }
 
@@ -650,13 +650,13 @@ void AudioPluginAudioProcessor::randomize()
     requestMessageThreadWork();
 }
 
-void AudioPluginAudioProcessor::performRandomizeStep()
+bool AudioPluginAudioProcessor::performRandomizeStep()
 {
     const juce::ScopedLock sl (undoLock);
 
     // An undo or redo that moves "Random" back to 1 must not start a step inside itself.
     if (undoManager.isPerformingUndoRedo())
-        return;
+        return false;
 
     auto amount = (float) (double) randomAmount.getValue();
     if (! std::isfinite (amount))
@@ -676,6 +676,14 @@ void AudioPluginAudioProcessor::performRandomizeStep()
 
     undoManager.beginNewTransaction();
     undoManager.perform (new RandomizeVector (*this, std::move (oldBiases), std::move (newBiases)));
+    return true;
+}
+
+void AudioPluginAudioProcessor::randomizeAndTell()
+{
+    // The listeners hear of the step once the undo manager is let go.
+    if (performRandomizeStep())
+        randomizeListeners.call ([] (RandomizeListener& l) { l.randomized(); });
 }
 
 bool AudioPluginAudioProcessor::undo()

@@ -153,12 +153,23 @@ public:
         virtual void stateLoaded (bool stressOverride, bool spikeOverride, bool bleedOverride, int modelIndex) = 0;
     };
 
+    // Told on the message thread after each randomise step that ran: a press
+    // from the user or from a host. An undo or redo that brings a step back, or
+    // a state that carries a saved press, runs none and tells nobody.
+    struct RandomizeListener
+    {
+        virtual ~RandomizeListener() = default;
+        virtual void randomized() = 0;
+    };
+
     void addMessageListener (MessageListener* l)       { messageListeners.add (l); }
     void removeMessageListener (MessageListener* l)    { messageListeners.remove (l); }
     bool addNoteOnListener (NoteOnListener* l)         { return noteOnListeners.add (l); }
     void removeNoteOnListener (NoteOnListener* l)      { noteOnListeners.remove (l); }
     void addStateListener (StateListener* l)           { stateListeners.add (l); }
     void removeStateListener (StateListener* l)        { stateListeners.remove (l); }
+    void addRandomizeListener (RandomizeListener* l)   { randomizeListeners.add (l); }
+    void removeRandomizeListener (RandomizeListener* l) { randomizeListeners.remove (l); }
 
     //==============================================================================
     const juce::String getName() const override { return "QUAVIR"; }
@@ -321,7 +332,10 @@ private:
     void sendListToInport (std::uint32_t tag, const float* values, int numValues);
     void updateAllParams (bool drawJitter, bool macroParametersFollow);
     void selectModel (int index, bool macroParametersFollow);
-    void performRandomizeStep();
+    // False when no step ran (inside an undo or redo).
+    bool performRandomizeStep();
+    // A step as a press makes it, then the randomise listeners. Message thread.
+    void randomizeAndTell();
     void setBiases (const juce::Array<float>& biases);
     void sendStateToListeners (bool stress, bool spike, bool bleed, int model);
 
@@ -365,6 +379,7 @@ private:
     juce::ListenerList<MessageListener> messageListeners;
     RealtimeListenerList<NoteOnListener> noteOnListeners;
     juce::ListenerList<StateListener> stateListeners;
+    juce::ListenerList<RandomizeListener> randomizeListeners;
 
     juce::RangedAudioParameter *matterX = nullptr, *matterY = nullptr, *instability = nullptr, *randomParam = nullptr;
     juce::RangedAudioParameter *stressParam = nullptr, *spikeParam = nullptr, *bleedParam = nullptr, *fluidParam = nullptr;

@@ -266,20 +266,23 @@ void ParameterInterfaceAsyncImpl<S>::transferIncomingEventsLeavingRoom (std::vec
     }
 
     // The changes the queue had no room for, with the values they have now.
-    if (! anyOwed.load (std::memory_order_acquire))
+    // The flag is taken before the marks are read: a change owed meanwhile
+    // either shows in the walk below or raises the flag for the next block.
+    if (! anyOwed.load (std::memory_order_relaxed) || ! anyOwed.exchange (false, std::memory_order_acq_rel))
         return;
-    anyOwed.store (false, std::memory_order_relaxed);
     ShadowBlock* block = shadowValues.load();
     for (std::size_t j = 0; block != nullptr && j < block->count; ++j)
     {
-        if (! block->owed[j].load (std::memory_order_acquire))
+        if (! block->owed[j].load (std::memory_order_relaxed))
             continue;
         if (pendingEvents.size() >= limit)
         {
             anyOwed.store (true, std::memory_order_relaxed); // the rest waits for a later transfer
             return;
         }
-        block->owed[j].store (false, std::memory_order_relaxed);
+        // Taken before the value is read, which is then at least the one owed.
+        if (! block->owed[j].exchange (false, std::memory_order_acq_rel))
+            continue;
         const auto index = static_cast<ParameterIndex> (j);
         insertEventByTime (pendingEvents, EventVariant (ParameterEvent { index, now, block->values[j].load(), this,
                                                                          nullptr }));

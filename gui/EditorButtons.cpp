@@ -22,18 +22,12 @@ ButtonRandomize::ButtonRandomize (juce::RangedAudioParameter* p, Listener* l)
 
     random.setSeedRandomly();
 
-    if (parameter != nullptr)
-        parameter->addListener (this);
-
-    // Picks up what other threads handed over.
+    // Picks up the audio thread's note-ons.
     startTimer (10);
 }
 
 ButtonRandomize::~ButtonRandomize()
 {
-    // Returns only once no call from another thread is still running.
-    if (parameter != nullptr)
-        parameter->removeListener (this);
     stopTimer();
     animator.stopTimer();
 }
@@ -50,17 +44,6 @@ void ButtonRandomize::buttonReleased()
         parameter->setValueNotifyingHost (0.0f);
 }
 
-void ButtonRandomize::parameterValueChanged (int, float newValue)
-{
-    if (newValue != 1.0f)
-        return;
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        spin();
-    else
-        pendingSpins.fetch_add (1);
-}
-
 void ButtonRandomize::queueWobble (float instability) noexcept
 {
     wobbleInstability.store (instability);
@@ -73,9 +56,6 @@ void ButtonRandomize::timerCallback()
     // would restart from the current angle anyway.
     if (pendingWobbles.exchange (0) > 0)
         wobble (wobbleInstability.load());
-
-    for (int n = pendingSpins.exchange (0); n > 0; --n)
-        spin();
 }
 
 void ButtonRandomize::startAnimator()

@@ -9,15 +9,15 @@
 #include <atomic>
 
 // The circular randomise button. Pressing it sets "Random" to 1 and releasing
-// it back to 0; every change of "Random" to 1, from a click or from the host,
-// spins the picture, and every note-on makes it wobble a little.
+// it back to 0. Its owner spins the picture for every randomise step that the
+// processor runs, from a click or from the host; "Random" alone is no sign of
+// one, since an undo, a redo or a loaded state sets it too. Every note-on makes
+// the picture wobble a little.
 //
-// The picture's angles live on the message thread only. Other threads hand
-// over through atomics that a tick on the message thread picks up: the host's
-// automation of "Random" (a pending spin) and the audio thread's note-ons (a
-// pending wobble with the Instability it saw).
+// The picture's angles live on the message thread only. The audio thread's
+// note-ons hand over through atomics that a tick on the message thread picks
+// up (a pending wobble with the Instability it saw).
 class ButtonRandomize : public CommonButton,
-                        private juce::AudioProcessorParameter::Listener,
                         private juce::Timer
 {
 public:
@@ -39,7 +39,7 @@ public:
     // the normalised "Instability" (0..1) at the note-on.
     void queueWobble (float instability) noexcept;
 
-    // Message thread: the spin and the wobble themselves, and one animation tick.
+    // Message thread: the spin (which tells the listener), the wobble, and one animation tick.
     void spin();
     void wobble (float instability);
     void animationStep();
@@ -62,12 +62,9 @@ public:
     juce::RangedAudioParameter* parameter;
 
 private:
-    void parameterValueChanged (int, float newValue) override;
-    void parameterGestureChanged (int, bool) override {}
     void timerCallback() override;
     void startAnimator();
 
-    std::atomic<int> pendingSpins { 0 };
     std::atomic<int> pendingWobbles { 0 };
     std::atomic<float> wobbleInstability { 0.0f };
 };

@@ -111,6 +111,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     modelSelector.onChange = [this] (int index) { selectModel (index); };
 
     processor.addStateListener (this);
+    processor.addRandomizeListener (this);
     processor.addNoteOnListener (this);
 
     setSize (editorWidth, editorHeight);
@@ -121,6 +122,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     // Returns only when no note-on call into this editor can still be running.
     processor.removeNoteOnListener (this);
     processor.removeStateListener (this);
+    processor.removeRandomizeListener (this);
     endPadGesture();
     renderer.removeMouseListener (&padRelease);
 

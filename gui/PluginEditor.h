@@ -27,7 +27,8 @@ class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public OGL_RENDERER::Listener,
                                         public ButtonRandomize::Listener,
                                         public AudioPluginAudioProcessor::NoteOnListener,
-                                        private AudioPluginAudioProcessor::StateListener
+                                        private AudioPluginAudioProcessor::StateListener,
+                                        private AudioPluginAudioProcessor::RandomizeListener
 {
 public:
     AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor&, WindowManager&);
@@ -86,6 +87,8 @@ private:
     void macroChanged (const Macro&);
     void toggleOverride (ButtonLed&, std::atomic<bool>& flag);
     void stateLoaded (bool stress, bool spike, bool bleed, int modelIndex) override;
+    // The button spins, and the visual plays its effect, for a step that ran.
+    void randomized() override { randomizeButton.spin(); }
     void endPadGesture();
 
     // Sees the release of a drag on the pad, to end its gesture.

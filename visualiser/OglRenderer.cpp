@@ -394,13 +394,17 @@ void OGL_RENDERER::initialise()
     feedbackProgram.targetWidth = juce::jmax (1, viewWidth.load());
     feedbackProgram.targetHeight = juce::jmax (1, viewHeight.load());
 
-    takePendingBundle();
+    // Flags first, then what they announce: images published after the clear
+    // raise the flag again and are uploaded with the next frame, never left
+    // waiting in the slot until a later publish.
     texturesChanged.store (false);
+    takePendingBundle();
 
-    feedbackProgram.compileAndLink();
-    outputProgram.compileAndLink();
+    // These take the texts just taken; the first frame need not build them again.
     feedbackProgram.rebuildRequested.store (false);
     outputProgram.rebuildRequested.store (false);
+    feedbackProgram.compileAndLink();
+    outputProgram.compileAndLink();
 
     uploadSceneTextures();
 }

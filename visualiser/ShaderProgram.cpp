@@ -218,11 +218,9 @@ void SHADER_PROGRAM::drawQuad()
 
 void SHADER_PROGRAM::render()
 {
-    if (rebuildRequested.load())
-    {
+    // The request is taken before it is acted on: one made meanwhile stays for the next frame.
+    if (rebuildRequested.exchange (false))
         build();
-        rebuildRequested.store (false);
-    }
 
     if (inputTexture == 0)
         return;
@@ -276,11 +274,9 @@ void SHADER_PROGRAM_FBO::setUniforms()
 
 void SHADER_PROGRAM_FBO::render()
 {
-    if (rebuildRequested.load())
-    {
+    // The request is taken before it is acted on: one made meanwhile stays for the next frame.
+    if (rebuildRequested.exchange (false))
         build();
-        rebuildRequested.store (false);
-    }
 
     glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
 
@@ -292,11 +288,10 @@ void SHADER_PROGRAM_FBO::render()
 
     glViewport (0, 0, targetWidth, targetHeight);
 
-    if (clearRequested.load())
+    if (clearRequested.exchange (false))
     {
         clearTexture (readTexture, 0.0f, 0.0f, 0.0f, 1.0f);
         clearTexture (writeTexture, 0.0f, 0.0f, 0.0f, 1.0f);
-        clearRequested.store (false);
         glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
     }
 

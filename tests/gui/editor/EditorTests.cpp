@@ -317,3 +317,127 @@ TEST_F (Editor, ClosingWithAWindowOpenDropsItAndTheNextEditorFindsTheSameState)
     EXPECT_TRUE (again.stressLed.toggled);
     EXPECT_EQ (again.windowManager.presetSelector.getParentComponent(), &again);
 }
+
+// The parameter state records a held press of "Random" in the undo history
+// with the randomise step, so an undo or a redo sets "Random" again; a state
+// may carry a saved press too. None of them randomises, so none may spin the
+// button or start the visual's random effect; a press does, from the user or
+// from a host's thread.
+TEST_F (Editor, OnlyARandomiseThatHappensSpinsTheButtonAndPlaysTheEffect)
+{
+    auto& e = open();
+    auto& button = e.randomizeButton;
+    ASSERT_TRUE (e.renderer.isTimerRunning()) << "the effect plays only while the visual ticks";
+    // Every macro held by the user: an undo that moved them would be recorded
+    // as a new change and leave nothing to redo.
+    for (auto* led : { &e.stressLed, &e.spikeLed, &e.bleedLed })
+        click (*led);
+
+    auto randomInTree = [this] {
+        return (float) processor.apvts.state.getChildWithProperty ("id", IDs::Random.toString())["value"];
+    };
+    auto settle = [&] {
+        EXPECT_TRUE (pumpUntil ([&] { return ! button.animator.isTimerRunning() && e.renderer.getRandomEffect() == 0.0f; }));
+    };
+    struct Seen
+    {
+        bool spun = false, effect = false;
+    };
+    // What a step does to the button and to the visual, looked at as soon as
+    // it returns (the effect fades within a few ticks).
+    auto after = [&] (const std::function<void()>& step) {
+        settle();
+        const float target = button.targetAngle;
+        step();
+        return Seen { button.targetAngle != target || button.animator.isTimerRunning(), e.renderer.getRandomEffect() > 0.0f };
+    };
+
+    const auto before = processor.getRandomBiases();
+    auto seen = after ([&] { press (button, { 32, 32 }); });
+    EXPECT_TRUE (seen.spun);
+    EXPECT_TRUE (seen.effect);
+    ASSERT_TRUE (pumpUntil ([&] { return randomInTree() == 1.0f; })) << "the held press reaches the history";
+    release (button, { 32, 32 });
+    ASSERT_TRUE (pumpUntil ([&] { return randomInTree() == 0.0f; }));
+    const auto randomised = processor.getRandomBiases();
+    ASSERT_NE (randomised, before);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        seen = after ([&] { click (e.undoButton); });
+        EXPECT_EQ (processor.getRandomBiases(), before);
+        EXPECT_FALSE (seen.spun) << "undo, round " << round;
+        EXPECT_FALSE (seen.effect) << "undo, round " << round;
+
+        seen = after ([&] { click (e.redoButton); });
+        EXPECT_EQ (processor.getRandomBiases(), randomised);
+        EXPECT_FALSE (seen.spun) << "redo, round " << round;
+        EXPECT_FALSE (seen.effect) << "redo, round " << round;
+    }
+
+    // A preset and a host's chunk that were saved while "Random" was held.
+    auto saved = processor.buildStateTree();
+    saved.getChildWithProperty ("id", IDs::Random.toString()).setProperty (IDs::value, 1.0, nullptr);
+    juce::ValueTree model (IDs::modelIndex);
+    model.setProperty (IDs::value, 4, nullptr);
+    saved.removeChild (saved.getChildWithName (IDs::modelIndex), nullptr);
+    saved.appendChild (model, nullptr);
+
+    seen = after ([&] { e.applyState (saved); });
+    EXPECT_EQ (e.modelSelector.selectedIndex, 4);
+    EXPECT_FALSE (seen.spun) << "preset";
+    EXPECT_FALSE (seen.effect) << "preset";
+
+    model.setProperty (IDs::value, 9, nullptr);
+    const auto text = saved.toXmlString();
+    seen = after ([&] {
+        std::thread host ([&] { processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()); });
+        host.join();
+        EXPECT_TRUE (pumpUntil ([&] { return e.modelSelector.selectedIndex == 9; }));
+        pump (100);
+    });
+    EXPECT_FALSE (seen.spun) << "host chunk";
+
+    // A real press still spins and plays the effect, from the user and from a host.
+    seen = after ([&] { click (button); });
+    EXPECT_TRUE (seen.spun);
+    EXPECT_TRUE (seen.effect);
+    EXPECT_NE (processor.getRandomBiases(), randomised);
+}
+
+TEST_F (Editor, PressSetsRandomReleaseClearsItAndOnlyTheRiseSpins)
+{
+    auto& e = open();
+    auto& button = e.randomizeButton;
+    auto* random = processor.getParameterById (IDs::Random);
+    const auto biases = processor.getRandomBiases();
+    const float rest = button.targetAngle;
+
+    press (button, { 32, 32 });
+    EXPECT_EQ (random->getValue(), 1.0f);
+    EXPECT_NE (processor.getRandomBiases(), biases);
+    EXPECT_NE (button.targetAngle, rest);
+    EXPECT_TRUE (button.animator.isTimerRunning());
+    EXPECT_GT (e.renderer.getRandomEffect(), 0.0f);
+
+    const float spun = button.targetAngle;
+    release (button, { 32, 32 });
+    EXPECT_EQ (random->getValue(), 0.0f);
+    EXPECT_EQ (button.targetAngle, spun) << "the fall to 0 does not spin";
+}
+
+TEST_F (Editor, HostAutomationFromAnotherThreadSpinsOnTheMessageThread)
+{
+    auto& e = open();
+    auto& button = e.randomizeButton;
+    auto* random = processor.getParameterById (IDs::Random);
+    const auto biases = processor.getRandomBiases();
+    const float rest = button.targetAngle;
+
+    std::thread host ([random] { random->setValueNotifyingHost (1.0f); random->setValueNotifyingHost (0.0f); });
+    host.join();
+    EXPECT_EQ (button.targetAngle, rest) << "nothing of the button runs on the host's thread";
+    EXPECT_EQ (e.renderer.getRandomEffect(), 0.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return button.targetAngle != rest; }));
+    EXPECT_NE (processor.getRandomBiases(), biases) << "the spin follows the step the press made";
+}

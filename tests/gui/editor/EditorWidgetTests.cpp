@@ -42,23 +42,6 @@ void settle (ButtonRandomize& b)
 } // namespace
 
 //==============================================================================
-TEST (ButtonRandomize, PressSetsRandomReleaseClearsItAndOnlyTheRiseSpins)
-{
-    AudioPluginAudioProcessor processor;
-    auto* random = processor.getParameterById (IDs::Random);
-    Amount amount;
-    ButtonRandomize button (random, &amount);
-    OnDesktop desk (button, { 100, 100, 64, 64 });
-
-    press (button, { 32, 32 });
-    EXPECT_EQ (random->getValue(), 1.0f);
-    EXPECT_EQ (amount.triggered, 1);
-    EXPECT_TRUE (button.animator.isTimerRunning());
-    release (button, { 32, 32 });
-    EXPECT_EQ (random->getValue(), 0.0f);
-    EXPECT_EQ (amount.triggered, 1) << "the fall to 0 does not spin";
-}
-
 TEST (ButtonRandomize, ASpinCoversTheAmountsShareOfItsTurnsAndEndsReducedModulo360)
 {
     Amount amount;
@@ -79,21 +62,6 @@ TEST (ButtonRandomize, ASpinCoversTheAmountsShareOfItsTurnsAndEndsReducedModulo3
         EXPECT_NEAR (button.angle, std::fmod (before + c, 360.0f), 1e-3f);
         EXPECT_EQ (button.currentImage, 0) << "a spin ends sharp";
     }
-}
-
-TEST (ButtonRandomize, HostAutomationFromAnotherThreadSpinsOnTheMessageThread)
-{
-    AudioPluginAudioProcessor processor;
-    auto* random = processor.getParameterById (IDs::Random);
-    Amount amount;
-    ButtonRandomize button (random, &amount);
-
-    std::thread host ([random] { random->setValueNotifyingHost (1.0f); random->setValueNotifyingHost (0.0f); });
-    host.join();
-    EXPECT_EQ (amount.triggered, 0) << "nothing of the button runs on the host's thread";
-    EXPECT_TRUE (pumpUntil ([&] { return amount.triggered != 0; })) << "the spin on the message thread";
-    pump (60);
-    EXPECT_EQ (amount.triggered, 1);
 }
 
 TEST (ButtonRandomize, NoteOnWobble)

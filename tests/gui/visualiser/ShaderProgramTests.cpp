@@ -313,6 +313,37 @@ TEST_F (ShaderPrograms, aClearRequestGivesOpaqueBlackToTheNextPass)
     }
 }
 
+// A rebuild asked for while the program builds (new texts handed over
+// meanwhile) is not lost with the one being served: the next pass builds again.
+TEST_F (ShaderPrograms, aRebuildAskedForWhileBuildingIsKeptForTheNextPass)
+{
+    struct Asking : SHADER_PROGRAM
+    {
+        void build() override
+        {
+            SHADER_PROGRAM::build();
+            if (++builds == 1)
+                rebuildRequested = true;
+        }
+        int builds = 0;
+    };
+
+    ASSERT_TRUE (gl.run ([&] {
+        Asking program;
+        program.loadDefaultSources();
+        program.rebuildRequested = true;
+        program.render();
+        EXPECT_EQ (program.builds, 1);
+        EXPECT_TRUE (program.rebuildRequested.load()) << "the request made during the build waits";
+        program.render();
+        EXPECT_EQ (program.builds, 2);
+        EXPECT_FALSE (program.rebuildRequested.load());
+        program.render();
+        EXPECT_EQ (program.builds, 2);
+        program.releaseGL();
+    }));
+}
+
 TEST_F (ShaderPrograms, anOutputPassDrawsItsInputOnlyWhenItHasOneAndABrokenShaderDrawsNothing)
 {
     std::vector<juce::uint8> withoutInput, withInput, broken;

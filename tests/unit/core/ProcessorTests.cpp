@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -446,6 +447,80 @@ TEST (Randomise, pressesFromAnotherThreadBeyondAFewWaitingOnesFoldIntoThem)
         steps += p->getRandomBiases() != biases ? 1 : 0;
     EXPECT_GE (steps, 1);
     EXPECT_LE (steps, 8);  // not a thousand steps queued for the message thread
+}
+
+// The editor spins its button for each step the listeners hear of, so they
+// hear of the steps that ran and of nothing else: not of an undo or redo that
+// sets "Random" back to 1, not of a loaded state that carries a press, not of
+// a host's press that a state load overtook.
+TEST (Randomise, listenersHearOfEachStepThatRanAndOfNothingElse)
+{
+    ProcessorWithFake p;
+    p->stressOverride = p->spikeOverride = p->bleedOverride = true;  // the history holds only what we make
+    struct Steps : AudioPluginAudioProcessor::RandomizeListener, juce::AudioProcessorParameter::Listener
+    {
+        void randomized() override { ++count; }
+        void parameterValueChanged (int, float v) override { randomValues.push_back (v); }
+        void parameterGestureChanged (int, bool) override {}
+        int count = 0;
+        std::vector<float> randomValues;
+    } steps;
+    p->addRandomizeListener (&steps);
+    auto& random = p.param ("Random");
+    random.addListener (&steps);
+
+    // A press held while the parameter state records it, then the release.
+    random.setValueNotifyingHost (1.0f);
+    p->buildStateTree();
+    random.setValueNotifyingHost (0.0f);
+    p->buildStateTree();
+    EXPECT_EQ (steps.count, 1);
+    const auto pressed = p->getRandomBiases();
+
+    for (bool undo : { true, false, true, false })
+    {
+        steps.randomValues.clear();
+        EXPECT_TRUE (undo ? p->undo() : p->redo());
+        ASSERT_NE (std::find (steps.randomValues.begin(), steps.randomValues.end(), 1.0f), steps.randomValues.end())
+            << "the history sets \"Random\" to 1 again";
+        EXPECT_EQ (steps.count, 1) << (undo ? "undo" : "redo");
+    }
+    EXPECT_EQ (p->getRandomBiases(), pressed);
+
+    // A state saved with "Random" held, applied on this thread and on a host's.
+    auto saved = p->buildStateTree();
+    saved.getChildWithProperty ("id", "Random").setProperty ("value", 1.0, nullptr);
+    p->loadStateTree (saved);
+    const auto text = saved.toXmlString();
+    std::thread loader ([&] { p->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()); });
+    loader.join();
+    deliverMessages();
+    EXPECT_EQ (steps.count, 1);
+
+    // A host's press still waiting for the message thread when a state arrives runs no step.
+    std::thread host ([&] {
+        random.setValueNotifyingHost (1.0f);
+        random.setValueNotifyingHost (0.0f);
+        p->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    });
+    host.join();
+    deliverMessages();
+    EXPECT_EQ (steps.count, 1);
+    EXPECT_EQ (p->getRandomBiases(), pressed);
+
+    // Presses from the user and from a host are heard of, the host's on the message thread.
+    random.setValueNotifyingHost (1.0f);
+    random.setValueNotifyingHost (0.0f);
+    EXPECT_EQ (steps.count, 2);
+    std::thread automation ([&] { random.setValueNotifyingHost (1.0f); random.setValueNotifyingHost (0.0f); });
+    automation.join();
+    EXPECT_EQ (steps.count, 2);
+    EXPECT_TRUE (quavirhost::runMessageLoopUntil ([&] { return steps.count >= 3; })) << "the host's press heard of";
+    deliverMessages();
+    EXPECT_EQ (steps.count, 3);
+
+    random.removeListener (&steps);
+    p->removeRandomizeListener (&steps);
 }
 
 //==============================================================================
