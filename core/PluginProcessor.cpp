@@ -635,10 +635,19 @@ void AudioPluginAudioProcessor::randomize()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        randomizeAndTell();
+        // A press arrives inside the "Random" parameter's listener lock, which a
+        // state load on a host's thread takes while it holds the undo lock: a
+        // press that finds that lock held waits for the message thread's next
+        // turn instead of waiting here.
+        randomizeAndTell (false);
         return;
     }
 
+    handRandomizeStepToMessageThread();
+}
+
+void AudioPluginAudioProcessor::handRandomizeStepToMessageThread()
+{
     // Presses from a host thread wait for the message thread. A host that presses
     // faster than that thread can follow (dense automation, a slow machine) must
     // not queue work without end: beyond a few waiting steps, a press folds into
@@ -650,9 +659,18 @@ void AudioPluginAudioProcessor::randomize()
     requestMessageThreadWork();
 }
 
-bool AudioPluginAudioProcessor::performRandomizeStep()
+bool AudioPluginAudioProcessor::performRandomizeStep (bool waitForTheUndoLock)
 {
-    const juce::ScopedLock sl (undoLock);
+    if (waitForTheUndoLock)
+    {
+        undoLock.enter();
+    }
+    else if (! undoLock.tryEnter())
+    {
+        handRandomizeStepToMessageThread();
+        return false;
+    }
+    struct ExitOnReturn { juce::CriticalSection& lock; ~ExitOnReturn() { lock.exit(); } } exitOnReturn { undoLock };
 
     // An undo or redo that moves "Random" back to 1 must not start a step inside itself.
     if (undoManager.isPerformingUndoRedo())
@@ -679,10 +697,10 @@ bool AudioPluginAudioProcessor::performRandomizeStep()
     return true;
 }
 
-void AudioPluginAudioProcessor::randomizeAndTell()
+void AudioPluginAudioProcessor::randomizeAndTell (bool waitForTheUndoLock)
 {
     // The listeners hear of the step once the undo manager is let go.
-    if (performRandomizeStep())
+    if (performRandomizeStep (waitForTheUndoLock))
         randomizeListeners.call ([] (RandomizeListener& l) { l.randomized(); });
 }
 

@@ -332,10 +332,13 @@ private:
     void sendListToInport (std::uint32_t tag, const float* values, int numValues);
     void updateAllParams (bool drawJitter, bool macroParametersFollow);
     void selectModel (int index, bool macroParametersFollow);
-    // False when no step ran (inside an undo or redo).
-    bool performRandomizeStep();
+    // False when no step ran: inside an undo or redo, or, when it may not wait
+    // for the undo lock, while another thread (a state load) holds it; the step
+    // is then handed to the message thread's next turn.
+    bool performRandomizeStep (bool waitForTheUndoLock = true);
     // A step as a press makes it, then the randomise listeners. Message thread.
-    void randomizeAndTell();
+    void randomizeAndTell (bool waitForTheUndoLock = true);
+    void handRandomizeStepToMessageThread();
     void setBiases (const juce::Array<float>& biases);
     void sendStateToListeners (bool stress, bool spike, bool bleed, int model);
 
