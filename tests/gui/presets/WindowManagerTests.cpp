@@ -4,6 +4,7 @@
 #include "presets/PresetFixture.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 
 using namespace guitest;
@@ -753,4 +754,27 @@ TEST (FactoryPresets, AFolderThatCannotBeCreatedReadsAsEmpty)
     ASSERT_NE (selector.getBrowser(), nullptr);
     EXPECT_TRUE (selector.getBrowser()->columns[1]->items.empty());
     EXPECT_EQ (selector.getBrowser()->columns[0]->items.size(), 2u);
+}
+
+TEST_F (PresetFixture, APipeOrADeviceAmongThePresetsIsRefusedWithoutWaiting)
+{
+    // Opening a pipe for reading waits for a writer, and a device reads without
+    // end: either would hang the message thread, and a host with it.
+    const auto u = folders.user;
+    setParam ("MatterX", 0.2f);
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("1 one.preset")));
+    ASSERT_EQ (::mkfifo (u.getChildFile ("2 pipe.preset").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (u.getChildFile ("3 zero.preset"), true));
+
+    auto& selector = manager->presetSelector;
+    selector.setCurrentFile (u.getChildFile ("1 one.preset"));
+    const auto one = stateText();
+
+    for (const juce::String name : { "2 pipe", "3 zero" })
+    {
+        click (selector.nextButton);
+        EXPECT_EQ (stateText(), one) << name;
+        EXPECT_EQ (selector.browseButton.text, "1 one") << name;
+        EXPECT_EQ (selector.getProblem(), "\"" + name + "\" could not be read.");
+    }
 }
