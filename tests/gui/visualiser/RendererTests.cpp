@@ -2,6 +2,7 @@
 
 #include "engine/Events.h"
 
+#include <optional>
 #include <thread>
 
 using namespace vistest;
@@ -12,7 +13,7 @@ struct Renderer : ::testing::Test
 {
     TemporaryFolders folders;
     std::unique_ptr<RendererOnWindow> view = std::make_unique<RendererOnWindow>();
-    OGL_RENDERER& renderer() { return *view->renderer; }
+    RecordingRenderer& renderer() { return *view->renderer; }
 
     static ORV::MessageEvent numberMessage (juce::uint32 tag, double value)
     {
@@ -29,25 +30,34 @@ struct Renderer : ::testing::Test
     }
 
     // The program values of the last frame, read on the render thread.
-    struct Sent { int mouse[2], previousMouse[2], resolution[2], fbResolution[2], fbMouse[2], fbPrevious[2], time; float crosshair, fbCrosshair; };
+    using Sent = SentValues;
     Sent lastSent()
     {
         Sent s {};
-        const bool ran = runOnGL (renderer().openGLContext, [&] {
-            auto& o = renderer().getOutputProgram();
-            auto& f = renderer().getFeedbackProgram();
-            std::copy (o.mouseValue, o.mouseValue + 2, s.mouse);
-            std::copy (o.previousMouseValue, o.previousMouseValue + 2, s.previousMouse);
-            std::copy (o.resolutionValue, o.resolutionValue + 2, s.resolution);
-            std::copy (f.resolutionValue, f.resolutionValue + 2, s.fbResolution);
-            std::copy (f.mouseValue, f.mouseValue + 2, s.fbMouse);
-            std::copy (f.previousMouseValue, f.previousMouseValue + 2, s.fbPrevious);
-            s.time = o.timeValue;
-            s.crosshair = o.showCrosshairValue;
-            s.fbCrosshair = f.showCrosshairValue;
-        });
+        const bool ran = runOnGL (renderer().openGLContext, [&] { s = Sent::of (renderer()); });
         EXPECT_TRUE (ran) << "the render thread did not run the read-back";
         return s;
+    }
+
+    // What the first frame drawn since `frames` frames that sends `point` (in
+    // component pixels) as the pad point sent. Frames the framework draws for
+    // its own reasons may come before and after it: one started before the
+    // mouse still sends the old point, one after has no movement left to send.
+    Sent firstFrameSending (size_t frames, juce::Point<int> point)
+    {
+        std::optional<Sent> found;
+        const bool drawn = pumpUntil ([&] {
+            for (const auto& s : renderer().framesSince (frames))
+                if (s.fbPrevious[0] == point.x && s.fbPrevious[1] == renderer().getHeight() - point.y)
+                {
+                    found = s;
+                    return true;
+                }
+            return false;
+        });
+        EXPECT_TRUE (drawn) << "no frame sent the point " << point.toString() << " within "
+                            << quavirhost::waitDeadlineMs / 1000 << " s";
+        return found.value_or (Sent {});
     }
 
     // Mouse events at a position of the renderer, as the framework delivers them.
@@ -91,17 +101,19 @@ TEST_F (Renderer, padMapsTheComponentToZeroOneWithYUpAndClampsAtTheEdges)
 TEST_F (Renderer, aClickSendsEqualPointsAndADragTheMovementSinceTheLastFrame)
 {
     renderer().fpsChanged (0);  // no ticks: only the mouse moves the point
+    auto frames = renderer().framesDrawn();
     press ({ 100.0f, 200.0f });
     view->nextFrame();
-    auto s = lastSent();
+    auto s = firstFrameSending (frames, { 100, 200 });
     EXPECT_EQ (s.fbMouse[0], 100);
     EXPECT_EQ (s.fbMouse[1], 575 - 200);
     EXPECT_EQ (s.fbPrevious[0], 100);
     EXPECT_EQ (s.fbPrevious[1], 575 - 200);
 
+    frames = renderer().framesDrawn();
     press ({ 150.0f, 220.0f }, true);
     view->nextFrame();
-    s = lastSent();
+    s = firstFrameSending (frames, { 150, 220 });
     // "mouse" is the point one frame earlier, "previousMouse" the point now.
     EXPECT_EQ (s.fbMouse[0], 100);
     EXPECT_EQ (s.fbMouse[1], 375);

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vistest
 {
@@ -78,12 +81,73 @@ struct GLWindow
     juce::OpenGLContext context;
 };
 
+// The values the two programs hold, as a frame left them.
+struct SentValues
+{
+    int mouse[2], previousMouse[2], resolution[2], fbResolution[2], fbMouse[2], fbPrevious[2], time;
+    float crosshair, fbCrosshair;
+
+    // Render thread only.
+    static SentValues of (OGL_RENDERER& r)
+    {
+        SentValues s {};
+        auto& o = r.getOutputProgram();
+        auto& f = r.getFeedbackProgram();
+        std::copy (o.mouseValue, o.mouseValue + 2, s.mouse);
+        std::copy (o.previousMouseValue, o.previousMouseValue + 2, s.previousMouse);
+        std::copy (o.resolutionValue, o.resolutionValue + 2, s.resolution);
+        std::copy (f.resolutionValue, f.resolutionValue + 2, s.fbResolution);
+        std::copy (f.mouseValue, f.mouseValue + 2, s.fbMouse);
+        std::copy (f.previousMouseValue, f.previousMouseValue + 2, s.fbPrevious);
+        s.time = o.timeValue;
+        s.crosshair = o.showCrosshairValue;
+        s.fbCrosshair = f.showCrosshairValue;
+        return s;
+    }
+};
+
+// The renderer, keeping what each frame it draws sends, in drawing order. The
+// framework draws frames of its own (for its work queue, the window, repaints),
+// so "the last frame" is a moving target by the time a test reads it; this
+// record lets a test pick the very frame it means.
+struct RecordingRenderer : OGL_RENDERER
+{
+    using OGL_RENDERER::OGL_RENDERER;
+
+    // The render thread stops before this part goes: it never draws into a half-destroyed renderer.
+    ~RecordingRenderer() override { shutdownOpenGL(); }
+
+    void render() override
+    {
+        OGL_RENDERER::render();
+        const auto sent = SentValues::of (*this);
+        const std::lock_guard<std::mutex> lock (recordLock);
+        record.push_back (sent);
+    }
+
+    size_t framesDrawn() const
+    {
+        const std::lock_guard<std::mutex> lock (recordLock);
+        return record.size();
+    }
+
+    std::vector<SentValues> framesSince (size_t first) const
+    {
+        const std::lock_guard<std::mutex> lock (recordLock);
+        return { record.begin() + (std::ptrdiff_t) std::min (first, record.size()), record.end() };
+    }
+
+private:
+    mutable std::mutex recordLock;
+    std::vector<SentValues> record;
+};
+
 // The renderer as the editor places it: 576 x 575 on a window of its own.
 struct RendererOnWindow : OGL_RENDERER::Listener
 {
     explicit RendererOnWindow (int width = 576, int height = 575)
     {
-        renderer = std::make_unique<OGL_RENDERER> (processor, this);
+        renderer = std::make_unique<RecordingRenderer> (processor, this);
         window.setOpaque (true);
         window.setSize (width, height);
         window.addAndMakeVisible (*renderer);
@@ -117,7 +181,7 @@ struct RendererOnWindow : OGL_RENDERER::Listener
     float level = 0.0f;
     AudioPluginAudioProcessor processor;
     juce::Component window;
-    std::unique_ptr<OGL_RENDERER> renderer;
+    std::unique_ptr<RecordingRenderer> renderer;
 };
 
 // How many distinct colours (quantised to 4 bits a channel) a picture holds.
