@@ -524,9 +524,11 @@ TEST (HostedFirstBlock, ANoteInTheFirstBlockSoundsAsTheSameNoteThreeBlocksLater)
             levels[k] = rmsBetween (*out, at + 0.3, at + 0.7);
         }
 
-        SCOPED_TRACE ("blocks of " + std::to_string (blockSize) + ": levels 0.3 to 0.7 s after the note "
-                      + std::to_string (levels[0]) + " (first block) and " + std::to_string (levels[1])
-                      + " (fourth block)");
+        const auto figures = "blocks of " + std::to_string (blockSize) + ": levels 0.3 to 0.7 s after the note "
+                             + std::to_string (levels[0]) + " (first block) and " + std::to_string (levels[1])
+                             + " (fourth block)";
+        std::cout << figures << std::endl;
+        SCOPED_TRACE (figures);
         ASSERT_GT (levels[1], 0.01) << "the later note should sound";
         EXPECT_GT (levels[0], 0.01) << "the note in the first block falls silent";
         EXPECT_LE (std::abs (decibels (levels[0]) - decibels (levels[1])), 0.5);
