@@ -107,15 +107,6 @@ juce::AudioBuffer<float> renderAfterLoading (const juce::MemoryBlock& hostState,
     return out;
 }
 
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST (HostedState, givesBackEveryParameterTheHostSetAndTheSoundAfterItAsTheModelMakesIt)
@@ -163,13 +154,13 @@ TEST (HostedState, givesBackEveryParameterTheHostSetAndTheSoundAfterItAsTheModel
             const auto afterModelState = renderAfterLoading (modelState);
             if (switchesOn)
             {
-                EXPECT_FALSE (identical (afterHostState, afterModelState)) << context << ": the macro should sound";
-                EXPECT_TRUE (identical (afterHostState, renderAfterLoading (modelState, macro.name, macro.hostValue)))
+                EXPECT_FALSE (quavirhost::sameAudio (afterHostState, afterModelState)) << context << ": the macro should sound";
+                EXPECT_TRUE (quavirhost::sameAudio (afterHostState, renderAfterLoading (modelState, macro.name, macro.hostValue)))
                     << context;
             }
             else
             {
-                EXPECT_TRUE (identical (afterHostState, afterModelState)) << context;
+                EXPECT_TRUE (quavirhost::sameAudio (afterHostState, afterModelState)) << context;
             }
         }
     }

@@ -277,15 +277,6 @@ juce::AudioBuffer<float> renderFresh (const juce::MidiMessageSequence& seq, cons
     return out;
 }
 
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST_F (Hosted, mapsMidiControllersAfterItsOwnParametersWithoutAutomationLanes)
@@ -313,7 +304,7 @@ TEST (HostedControllers, modWheelPitchBendAndAllSoundOffEachChangeTheRender)
 {
     const auto plain = renderFresh (twoNotes());
     ASSERT_GT (plain.getNumSamples(), 0);
-    EXPECT_TRUE (identical (plain, renderFresh (twoNotes()))) << "two plain renders must match for the test to mean anything";
+    EXPECT_TRUE (quavirhost::sameAudio (plain, renderFresh (twoNotes()))) << "two plain renders must match for the test to mean anything";
 
     struct Case { const char* name; juce::MidiMessage message; };
     const Case cases[] = { { "mod wheel at 127", juce::MidiMessage::controllerEvent (1, 1, 127) },
@@ -321,7 +312,7 @@ TEST (HostedControllers, modWheelPitchBendAndAllSoundOffEachChangeTheRender)
                            { "all sound off", juce::MidiMessage::controllerEvent (1, 120, 0) } };
 
     for (const auto& c : cases)
-        EXPECT_FALSE (identical (plain, renderFresh (twoNotesWith (c.message, soundingAt)))) << c.name;
+        EXPECT_FALSE (quavirhost::sameAudio (plain, renderFresh (twoNotesWith (c.message, soundingAt)))) << c.name;
 }
 
 // The processor in this process, fed the bytes themselves, as the standalone
@@ -349,7 +340,7 @@ TEST (HostedControllers, soundAsTheSameBytesFedToTheProcessorDirectly)
     for (const auto& c : cases)
     {
         const auto seq = twoNotesWith (c.message, soundingAt);
-        EXPECT_TRUE (identical (renderFresh (seq), renderBytesInProcess (seq))) << c.name;
+        EXPECT_TRUE (quavirhost::sameAudio (renderFresh (seq), renderBytesInProcess (seq))) << c.name;
     }
 }
 
@@ -380,8 +371,8 @@ TEST (HostedControllers, allSoundOffLeavesSilenceFiveMillisecondsIntoItsBlockUnt
 TEST (HostedControllers, theSameBendAtTwoBendRangesGivesTwoRenders)
 {
     const auto seq = twoNotesWith (juce::MidiMessage (0xe0, 0x7f, 0x7f), soundingAt);
-    EXPECT_FALSE (identical (renderFresh (seq, "Bend", "2"), renderFresh (seq, "Bend", "12")));
-    EXPECT_TRUE (identical (renderFresh (seq, "Bend", "2"), renderFresh (seq, "Bend", "2")));
+    EXPECT_FALSE (quavirhost::sameAudio (renderFresh (seq, "Bend", "2"), renderFresh (seq, "Bend", "12")));
+    EXPECT_TRUE (quavirhost::sameAudio (renderFresh (seq, "Bend", "2"), renderFresh (seq, "Bend", "2")));
 }
 
 TEST_F (Hosted, loadsAStateSavedBeforeControllersWereMapped)

@@ -68,6 +68,9 @@ bool render (juce::AudioProcessor& instance, const juce::MidiMessageSequence& se
              int blockSize, double tailSeconds, const juce::File& wavFile, RenderResult& result, juce::String& error,
              juce::AudioBuffer<float>* into = nullptr);
 
+// True when both hold audio, with the same channels and samples, bit for bit.
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 // Selects one of the plug-in's models (0..15) through its state chunk, with the
 // random biases cleared, so that the control list is the model's own network
 // output. The rest of the state is kept. False when the state does not have the

@@ -45,18 +45,30 @@ juce::File userPresets()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Orvelstrand/QUAVIR/User Presets");
 }
+// The built .vst3 loaded as a host loads it, with an empty user preset folder.
+class EditorPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::system ("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
+
+        juce::String error;
+        plugin = quavirhost::loadVst3 (juce::File (QUAVIR_VST3_BUNDLE), 48000.0, 256, error);
+        ASSERT_NE (plugin.instance, nullptr) << error;
+        userPresets().deleteRecursively();
+    }
+
+    void TearDown() override { userPresets().deleteRecursively(); }
+
+    quavirhost::LoadedPlugin plugin;
+};
 } // namespace
 
-TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
+TEST_F (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
 {
-    if (std::system ("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
-
-    juce::String error;
-    auto plugin = quavirhost::loadVst3 (juce::File (QUAVIR_VST3_BUNDLE), 48000.0, 256, error);
-    ASSERT_NE (plugin.instance, nullptr) << error;
     auto& instance = *plugin.instance;
-    userPresets().deleteRecursively();
 
     quavirhost::setParameterByName (instance, "MatterX", "0.35");
     quavirhost::setParameterByName (instance, "Bend", "5");
@@ -111,20 +123,11 @@ TEST (EditorPresets, SaveThenLoadBackThroughTheBrowserAndTheSelector)
     EXPECT_NE (pluginText (instance), saved);
     clickAt (editor + juce::Point<int> (272 + 188 + 8, 16 + 8));
     EXPECT_TRUE (pumpUntil ([&] { return pluginText (instance) == saved; })) << "previous";
-
-    userPresets().deleteRecursively();
 }
 
-TEST (EditorPresets, AnUnreadablePresetIsNamedAsSuchNotAsTheLoadedOne)
+TEST_F (EditorPresets, AnUnreadablePresetIsNamedAsSuchNotAsTheLoadedOne)
 {
-    if (std::system ("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
-
-    juce::String error;
-    auto plugin = quavirhost::loadVst3 (juce::File (QUAVIR_VST3_BUNDLE), 48000.0, 256, error);
-    ASSERT_NE (plugin.instance, nullptr) << error;
     auto& instance = *plugin.instance;
-    userPresets().deleteRecursively();
     ASSERT_TRUE (userPresets().createDirectory());
 
     // A good preset, then one cut short, as a failed copy leaves it.
