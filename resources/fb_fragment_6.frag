@@ -62,6 +62,34 @@ mat2 rotation (float a) { float c = cos (a), s = sin (a); return mat2 (c, s, -s,
 
 vec4 previous (vec2 uv) { return texture (textureBuffer, uv); }
 
+// The previous frame at uv, interpolated in full precision: the sampler's own
+// filtering may round to 8 bits before the shader sees it, and a faint trail
+// then reads back a little more than its neighbours hold.
+vec3 exact (vec2 uv)
+{
+    ivec2 size = textureSize (textureBuffer, 0);
+    vec2 p = uv * vec2 (size) - 0.5;
+    vec2 f = fract (p);
+    ivec2 i = ivec2 (floor (p));
+    vec3 a = texelFetch (textureBuffer, clamp (i, ivec2 (0), size - 1), 0).rgb;
+    vec3 b = texelFetch (textureBuffer, clamp (i + ivec2 (1, 0), ivec2 (0), size - 1), 0).rgb;
+    vec3 c = texelFetch (textureBuffer, clamp (i + ivec2 (0, 1), ivec2 (0), size - 1), 0).rgb;
+    vec3 d = texelFetch (textureBuffer, clamp (i + ivec2 (1, 1), ivec2 (0), size - 1), 0).rgb;
+    return mix (mix (a, b, f.x), mix (c, d, f.x), f.y);
+}
+
+vec3 settle (vec3 target, vec2 from)
+{
+    vec2 offset = abs (from * vec2 (textureSize (textureBuffer, 0)) - gl_FragCoord.xy);
+    float selfWeight = max (1.0 - offset.x, 0.0) * max (1.0 - offset.y, 0.0);
+    if (selfWeight < 0.25)
+        return target;
+    vec3 held = floor (texelFetch (textureBuffer, ivec2 (gl_FragCoord.xy), 0).rgb * 255.0 + 0.5);
+    vec3 aim = clamp (target, 0.0, 1.0) * 255.0;
+    vec3 up = ceil (aim - 1e-3), down = floor (aim + 1e-3);
+    return mix (mix (held, up, step (held + 1e-3, aim)), down, step (aim, held - 1e-3)) / 255.0;
+}
+
 void main()
 {
     vec2 uv = vUv;
@@ -75,7 +103,7 @@ void main()
     float grain = tex (uv * 2.0 + floor (time * 0.25) * vec2 (0.31, 0.17)).b;
     float collapse = smoothstep (0.6, 1.0, grain) * fringe * level() * (0.5 + velocity);
     vec2 drift = vec2 (fbm (uv * 0.8 + t * 0.02) - 0.5, fbm (uv * 0.8 + 3.1 - t * 0.02) - 0.5) * 0.004;
-    vec3 trail = previous (uv - drift).rgb;
+    vec3 trail = exact (uv - drift);
     // Some three 8-bit steps off every frame: with one, the tails that the
     // drift pulls from each fringe find a length of their own on 8 bits, and a
     // stroke leaves them long for good.
@@ -84,5 +112,5 @@ void main()
     // The dots join the fringes under the max, not on top of the trail: added
     // to what the trail keeps, they would pile up frame after frame.
     vec3 colour = max (trail, ink * fringe * (0.25 + 0.6 * level()) + vec3 (1.0, 0.95, 0.8) * collapse);
-    fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
+    fragColor = vec4 (settle (colour, uv - drift), 1.0);
 }

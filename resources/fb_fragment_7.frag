@@ -62,6 +62,34 @@ mat2 rotation (float a) { float c = cos (a), s = sin (a); return mat2 (c, s, -s,
 
 vec4 previous (vec2 uv) { return texture (textureBuffer, uv); }
 
+// The previous frame at uv, interpolated in full precision: the sampler's own
+// filtering may round to 8 bits before the shader sees it, and a faint trail
+// then reads back a little more than its neighbours hold.
+vec3 exact (vec2 uv)
+{
+    ivec2 size = textureSize (textureBuffer, 0);
+    vec2 p = uv * vec2 (size) - 0.5;
+    vec2 f = fract (p);
+    ivec2 i = ivec2 (floor (p));
+    vec3 a = texelFetch (textureBuffer, clamp (i, ivec2 (0), size - 1), 0).rgb;
+    vec3 b = texelFetch (textureBuffer, clamp (i + ivec2 (1, 0), ivec2 (0), size - 1), 0).rgb;
+    vec3 c = texelFetch (textureBuffer, clamp (i + ivec2 (0, 1), ivec2 (0), size - 1), 0).rgb;
+    vec3 d = texelFetch (textureBuffer, clamp (i + ivec2 (1, 1), ivec2 (0), size - 1), 0).rgb;
+    return mix (mix (a, b, f.x), mix (c, d, f.x), f.y);
+}
+
+vec3 settle (vec3 target, vec2 from)
+{
+    vec2 offset = abs (from * vec2 (textureSize (textureBuffer, 0)) - gl_FragCoord.xy);
+    float selfWeight = max (1.0 - offset.x, 0.0) * max (1.0 - offset.y, 0.0);
+    if (selfWeight < 0.25)
+        return target;
+    vec3 held = floor (texelFetch (textureBuffer, ivec2 (gl_FragCoord.xy), 0).rgb * 255.0 + 0.5);
+    vec3 aim = clamp (target, 0.0, 1.0) * 255.0;
+    vec3 up = ceil (aim - 1e-3), down = floor (aim + 1e-3);
+    return mix (mix (held, up, step (held + 1e-3, aim)), down, step (aim, held - 1e-3)) / 255.0;
+}
+
 void main()
 {
     vec2 uv = vUv;
@@ -73,7 +101,7 @@ void main()
     vec2 from = centre + rotation (turn) * q / zoom;
     // Less a whole 8-bit step every frame: a multiply alone rounds the last
     // faint copies back to themselves, and they would never leave.
-    vec3 trail = max (previous (from).rgb * (0.975 - 0.01 * feedback_b) - 1.0 / 255.0, 0.0);
+    vec3 trail = max (exact (from) * (0.975 - 0.01 * feedback_b) - 1.0 / 255.0, 0.0);
     vec2 p = centred (uv) - centredPad();
     float r = length (p);
     float sides = 3.0 + floor (P (166) * 4.0);
@@ -83,7 +111,8 @@ void main()
     outline *= step (fract (time / (6.0 + 6.0 * P (95))), 0.34);
     vec3 tint = hsv (0.72 + 0.2 * pitchClass() + 0.05 * sin (t), 0.7, 1.0);
     float veil = tex (uv * 0.8 + vec2 (0.0, t * 0.01)).b * 0.05;
-    vec3 colour = max (trail, tint * outline * (0.4 + level() * (0.8 + velocity)));
-    colour += tint * veil * lf_rms;
-    fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
+    // The veil joins the shape under the max: added on top of the trail, it
+    // would be summed along the whole way out, and 8-bit rounding with it.
+    vec3 colour = max (trail, tint * max (outline * (0.4 + level() * (0.8 + velocity)), veil * lf_rms * 2.0));
+    fragColor = vec4 (settle (colour, from), 1.0);
 }

@@ -351,6 +351,46 @@ vec3 finish (vec3 colour, float vignette)
 }
 """
 
+# For the trails that move by less than a texel a frame. Such a pixel reads
+# much of itself back, so on the 8-bit feedback texture it is a leaky sum, and
+# rounding to the nearest step holds it anywhere within a band some
+# 1 / (1 - gain * selfWeight) steps wide: where the motion is slow that is tens
+# of steps, and whatever a stroke left there stays for good. settle() steps
+# such a pixel away from what it holds (up with ceil, down with floor), so it
+# ends within one step of where its inputs put it, whatever it held before;
+# pixels that mostly read their neighbours keep plain rounding, which is
+# decided by the inputs alone.
+SETTLE = """
+// The previous frame at uv, interpolated in full precision: the sampler's own
+// filtering may round to 8 bits before the shader sees it, and a faint trail
+// then reads back a little more than its neighbours hold.
+vec3 exact (vec2 uv)
+{
+    ivec2 size = textureSize (textureBuffer, 0);
+    vec2 p = uv * vec2 (size) - 0.5;
+    vec2 f = fract (p);
+    ivec2 i = ivec2 (floor (p));
+    vec3 a = texelFetch (textureBuffer, clamp (i, ivec2 (0), size - 1), 0).rgb;
+    vec3 b = texelFetch (textureBuffer, clamp (i + ivec2 (1, 0), ivec2 (0), size - 1), 0).rgb;
+    vec3 c = texelFetch (textureBuffer, clamp (i + ivec2 (0, 1), ivec2 (0), size - 1), 0).rgb;
+    vec3 d = texelFetch (textureBuffer, clamp (i + ivec2 (1, 1), ivec2 (0), size - 1), 0).rgb;
+    return mix (mix (a, b, f.x), mix (c, d, f.x), f.y);
+}
+
+vec3 settle (vec3 target, vec2 from)
+{
+    vec2 offset = abs (from * vec2 (textureSize (textureBuffer, 0)) - gl_FragCoord.xy);
+    float selfWeight = max (1.0 - offset.x, 0.0) * max (1.0 - offset.y, 0.0);
+    if (selfWeight < 0.25)
+        return target;
+    vec3 held = floor (texelFetch (textureBuffer, ivec2 (gl_FragCoord.xy), 0).rgb * 255.0 + 0.5);
+    vec3 aim = clamp (target, 0.0, 1.0) * 255.0;
+    vec3 up = ceil (aim - 1e-3), down = floor (aim + 1e-3);
+    return mix (mix (held, up, step (held + 1e-3, aim)), down, step (aim, held - 1e-3)) / 255.0;
+}
+"""
+
+
 # Each visual: name, clear on swap, texture pattern, feedback main, output main.
 VISUALS = []
 
@@ -590,7 +630,7 @@ void main()
 # 6 Quantumite, long; keeps its feedback history: interference. Two sources,
 # the pad and its mirror, send waves whose fringes are written into a slowly
 # drifting trail; each note leaves a collapse of dots that diffuses away.
-visual("Quantumite", False, ("stars", 900), """
+visual("Quantumite", False, ("stars", 900), SETTLE + """
 void main()
 {
     vec2 uv = vUv;
@@ -604,7 +644,7 @@ void main()
     float grain = tex (uv * 2.0 + floor (time * 0.25) * vec2 (0.31, 0.17)).b;
     float collapse = smoothstep (0.6, 1.0, grain) * fringe * level() * (0.5 + velocity);
     vec2 drift = vec2 (fbm (uv * 0.8 + t * 0.02) - 0.5, fbm (uv * 0.8 + 3.1 - t * 0.02) - 0.5) * 0.004;
-    vec3 trail = previous (uv - drift).rgb;
+    vec3 trail = exact (uv - drift);
     // Some three 8-bit steps off every frame: with one, the tails that the
     // drift pulls from each fringe find a length of their own on 8 bits, and a
     // stroke leaves them long for good.
@@ -613,7 +653,7 @@ void main()
     // The dots join the fringes under the max, not on top of the trail: added
     // to what the trail keeps, they would pile up frame after frame.
     vec3 colour = max (trail, ink * fringe * (0.25 + 0.6 * level()) + vec3 (1.0, 0.95, 0.8) * collapse);
-    fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
+    fragColor = vec4 (settle (colour, uv - drift), 1.0);
 }
 """, """
 void main()
@@ -629,7 +669,7 @@ void main()
 # tunnel. Every frame the last one is drawn again a little smaller and turned,
 # so the shape at the pad falls away into the depth; the mod wheel turns the
 # spiral, the level lights the shape, the note tints it.
-visual("Illusium", False, ("fibres", 0), """
+visual("Illusium", False, ("fibres", 0), SETTLE + """
 void main()
 {
     vec2 uv = vUv;
@@ -641,7 +681,7 @@ void main()
     vec2 from = centre + rotation (turn) * q / zoom;
     // Less a whole 8-bit step every frame: a multiply alone rounds the last
     // faint copies back to themselves, and they would never leave.
-    vec3 trail = max (previous (from).rgb * (0.975 - 0.01 * feedback_b) - 1.0 / 255.0, 0.0);
+    vec3 trail = max (exact (from) * (0.975 - 0.01 * feedback_b) - 1.0 / 255.0, 0.0);
     vec2 p = centred (uv) - centredPad();
     float r = length (p);
     float sides = 3.0 + floor (P (166) * 4.0);
@@ -651,9 +691,10 @@ void main()
     outline *= step (fract (time / (6.0 + 6.0 * P (95))), 0.34);
     vec3 tint = hsv (0.72 + 0.2 * pitchClass() + 0.05 * sin (t), 0.7, 1.0);
     float veil = tex (uv * 0.8 + vec2 (0.0, t * 0.01)).b * 0.05;
-    vec3 colour = max (trail, tint * outline * (0.4 + level() * (0.8 + velocity)));
-    colour += tint * veil * lf_rms;
-    fragColor = vec4 (clamp (colour, 0.0, 1.0), 1.0);
+    // The veil joins the shape under the max: added on top of the trail, it
+    // would be summed along the whole way out, and 8-bit rounding with it.
+    vec3 colour = max (trail, tint * max (outline * (0.4 + level() * (0.8 + velocity)), veil * lf_rms * 2.0));
+    fragColor = vec4 (settle (colour, from), 1.0);
 }
 """, """
 void main()

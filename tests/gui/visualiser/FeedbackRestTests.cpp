@@ -24,10 +24,9 @@ constexpr int strokeFrames = 180;   // 3 s of dragging
 constexpr int restFrames = 300;     // 5 s with the pad parked
 constexpr int toleranceLevels = 8;  // per channel, of 255
 // Where the pad rests, the pour, the plankton or the ripples it makes go on:
-// their exact edge on 8 bits depends on what came before, within a few levels.
-// Quantumite's and Illusium's drift keeps a faint trace of a stroke (up to 21
-// levels on about 1 % of the pad) while time stands still, as it does here.
-constexpr double allowedOverFraction = 0.015;
+// their exact edge on 8 bits depends on what came before, within a few levels,
+// on under 1 % of the pad; away from it nothing is left.
+constexpr double allowedOverFraction = 0.01;
 
 const juce::Point<float> parked { 0.3f * padSize, 0.6f * padSize };
 
