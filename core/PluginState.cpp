@@ -6,6 +6,7 @@
 #include "core/Parameters.h"
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -173,10 +174,11 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     const int modelToApply = modelTree.isValid() ? indexWithin (modelTree[IDs::value], ModelList::numModels) : -1;
 
     const auto biasesTree = t.getChildWithName (IDs::RANDOM_BIASES);
+    const bool hasBiases = biasesTree.isValid();
     std::vector<std::pair<int, float>> biasesToApply;
     double instabilityValue = 0.0;
 
-    if (biasesTree.isValid())
+    if (hasBiases)
     {
         for (const auto& bias : biasesTree)
         {
@@ -189,6 +191,15 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             if (child.hasType (paramType) && child[IDs::id].toString() == IDs::Instability.toString())
                 instabilityValue = finiteOr (child[IDs::value], 0.0);
     }
+
+    // The macros' saved values too: once installed, the tree is written by the
+    // parameter state's timer on the message thread while this thread may be a
+    // host's.
+    juce::RangedAudioParameter* const macros[] { stressParam, spikeParam, bleedParam, fluidParam };
+    float savedMacroValues[std::size (macros)] {};
+    for (size_t m = 0; m < std::size (macros); ++m)
+        if (macros[m] != nullptr)
+            savedMacroValues[m] = savedValueOf (t, *macros[m]);
 
     bleedOverride.store (bleed);
     spikeOverride.store (spike);
@@ -213,11 +224,11 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             pendingRandomizeSteps.store (0);
         }
 
-        // Read from the tree: the pad's restore above may already have given
-        // the engine the model's values.
-        for (auto* macro : { stressParam, spikeParam, bleedParam, fluidParam })
-            if (auto* shownApart = dynamic_cast<FloatParameter*> (macro))
-                shownApart->showUntilSet (savedValueOf (t, *macro));
+        // Taken from the tree, not the parameters: the pad's restore above may
+        // already have given the engine the model's values.
+        for (size_t m = 0; m < std::size (macros); ++m)
+            if (auto* shownApart = dynamic_cast<FloatParameter*> (macros[m]))
+                shownApart->showUntilSet (savedMacroValues[m]);
 
         for (auto* p : { matterX, matterY })
             if (p != nullptr)
@@ -232,7 +243,7 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
         appliedModel = modelToApply;
     }
 
-    if (biasesTree.isValid())
+    if (hasBiases)
     {
         {
             const ComputeScope scope (*this);
