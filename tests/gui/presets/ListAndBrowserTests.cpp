@@ -164,8 +164,7 @@ TEST_F (PresetFixture, TheBrowserWalksDownAndUpNoFurtherThanARoot)
 
     auto& selector = manager->presetSelector;
     selector.setCurrentFile (folders.user);
-    click (selector.browseButton);
-    auto* browser = selector.getBrowser();
+    auto* browser = openBrowser();
     ASSERT_NE (browser, nullptr);
     auto& left = *browser->columns[0];
     auto& right = *browser->columns[1];

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 using guitest::pluginText;
+using guitest::isWarningColour;
 using guitest::pumpUntil;
 
 namespace
@@ -165,10 +166,7 @@ TEST_F (EditorPresets, AnUnreadablePresetIsNamedAsSuchNotAsTheLoadedOne)
             return -1;
         int n = 0;
         for (auto c : argb)
-        {
-            const auto colour = juce::Colour (c);
-            n += (colour.getRed() > 120 && colour.getGreen() < 90 && colour.getBlue() < 90) ? 1 : 0;
-        }
+            n += isWarningColour (juce::Colour (c)) ? 1 : 0;
         return n;
     };
     ASSERT_EQ (warningPixels(), 0);

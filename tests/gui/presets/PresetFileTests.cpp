@@ -55,8 +55,12 @@ TEST (PresetFiles, TextIsTheStateTreeWithCrLfAndReadsBackEqual)
     EXPECT_TRUE (raw.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_TRUE (raw.contains ("\r\n<VELDO_QUAVIR"));
     for (int i = 0; i < raw.length(); ++i)
+    {
         if (raw[i] == '\n')
+        {
             ASSERT_TRUE (i > 0 && raw[i - 1] == '\r') << "a lone LF at " << i;
+        }
+    }
     EXPECT_EQ (raw, presetText (state)) << "the same text as the host's state chunk";
 
     const auto back = loadTreeFromFile (target);
@@ -221,10 +225,14 @@ TEST (PresetFiles, AReadOnlyFolderKeepsTheOldPreset)
     // Permissions do not bind root: act as an ordinary user meanwhile.
     const bool asRoot = geteuid() == 0;
     if (asRoot)
+    {
         ASSERT_EQ (seteuid (65534), 0);
+    }
     const auto result = savePresetFile (state, target);
     if (asRoot)
+    {
         ASSERT_EQ (seteuid (0), 0);
+    }
 
     EXPECT_TRUE (result.failed());
     folders.user.setReadOnly (false, false);

@@ -102,6 +102,16 @@ struct PresetFixture : ::testing::Test
         pump();
     }
 
+    // Opens the browser with the selector's "Browse" button; null (and a
+    // failure) when it did not open.
+    PresetBrowser* openBrowser()
+    {
+        click (manager->presetSelector.browseButton);
+        auto* browser = manager->presetSelector.getBrowser();
+        EXPECT_NE (browser, nullptr) << "the browser opens";
+        return browser;
+    }
+
     TemporaryDataFolders folders;
     AudioPluginAudioProcessor processor;
     ProcessorSide side { processor };

@@ -153,15 +153,7 @@ TEST_F (PresetFixture, ARefusedNameKeepsTheWindowOpenWithAMessageAndWritesNothin
 
     // The message replaces the prompt, in the warning colour.
     saveSnapshot (*manager->currentWindow, "save-window-refused");
-    auto image = manager->currentWindow->createComponentSnapshot ({ 0, 40, 256, 32 });
-    int warning = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            warning += (c.getRed() > 120 && c.getGreen() < 90) ? 1 : 0;
-        }
-    EXPECT_GT (warning, 10);
+    EXPECT_GT (warningPixels (manager->currentWindow->createComponentSnapshot ({ 0, 40, 256, 32 })), 10);
 
     // Cancel closes it.
     click (dynamic_cast<WindowPresetSave*> (manager->currentWindow.get())->cancelButton);
@@ -351,15 +343,7 @@ TEST_F (PresetFixture, ARefusedPresetIsNeverShownAsTheLoadedOne)
     pump();
     saveSnapshot (editor, "selector-refused-preset");
     // The line under the selector shows in the warning colour.
-    const auto line = editor.createComponentSnapshot ({ 272, 37, 224, 12 });
-    int warning = 0;
-    for (int y = 0; y < line.getHeight(); ++y)
-        for (int x = 0; x < line.getWidth(); ++x)
-        {
-            const auto c = line.getPixelAt (x, y);
-            warning += (c.getRed() > 120 && c.getGreen() < 90) ? 1 : 0;
-        }
-    EXPECT_GT (warning, 10);
+    EXPECT_GT (warningPixels (editor.createComponentSnapshot ({ 272, 37, 224, 12 })), 10);
 
     // The next step goes on from the refused file, not back to it.
     click (selector.nextButton);
@@ -376,8 +360,7 @@ TEST_F (PresetFixture, ARefusedPresetIsNeverShownAsTheLoadedOne)
     EXPECT_EQ (stateText(), one);
 
     // In the browser: a click on the cut file leaves the loaded preset marked.
-    click (selector.browseButton);
-    auto* browser = selector.getBrowser();
+    auto* browser = openBrowser();
     ASSERT_NE (browser, nullptr);
     auto& right = *browser->columns[1];
     ASSERT_NE (rowFor (right, "2 cut.preset"), nullptr);
@@ -444,8 +427,7 @@ TEST_F (PresetFixture, PresetsWhoseNamesDifferOnlyInCaseAreTwo)
     auto& selector = manager->presetSelector;
     selector.setCurrentFile (upper);
     ASSERT_FLOAT_EQ (param ("MatterX"), atUpper);
-    click (selector.browseButton);
-    auto* browser = selector.getBrowser();
+    auto* browser = openBrowser();
     ASSERT_NE (browser, nullptr);
     auto& right = *browser->columns[1];
     ASSERT_EQ (right.items.size(), 2u);
@@ -497,8 +479,7 @@ TEST_F (PresetFixture, ALinkedCollectionIsReachedThroughTheBrowserAndTheSteps)
 
     auto& selector = manager->presetSelector;
     selector.setCurrentFile (folders.user);
-    click (selector.browseButton);
-    auto* browser = selector.getBrowser();
+    auto* browser = openBrowser();
     ASSERT_NE (browser, nullptr);
     auto& right = *browser->columns[1];
     auto* linkRow = rowFor (right, "Collection");
@@ -586,8 +567,7 @@ TEST_F (PresetFixture, BrowserConfirmLoadsTheChosenPresetAndNotAFolder)
     setParam ("MatterX", 0.6f);
 
     auto& selector = manager->presetSelector;
-    click (selector.browseButton);
-    auto* browser = selector.getBrowser();
+    auto* browser = openBrowser();
     ASSERT_NE (browser, nullptr);
     // Opened at the factory root (empty): both roots on the left, the factory one marked.
     EXPECT_EQ (browser->columns[1]->folder, folders.factory);

@@ -64,6 +64,22 @@ inline juce::Colour pixel (juce::Component& c, int x, int y)
     return image.getPixelAt (x, y);
 }
 
+// The windows' warning red (a problem line), told apart from the dark face
+// and its white and grey text however the text is smoothed.
+inline bool isWarningColour (juce::Colour c)
+{
+    return c.getRed() > 120 && c.getGreen() < 90 && c.getBlue() < 90;
+}
+
+inline int warningPixels (const juce::Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += isWarningColour (image.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+
 // Puts a component on the desktop as a plain window, so it has a peer.
 struct OnDesktop
 {
