@@ -356,7 +356,9 @@ TEST_F (Editor, OnlyARandomiseThatHappensSpinsTheButtonAndPlaysTheEffect)
     auto seen = after ([&] { press (button, { 32, 32 }); });
     EXPECT_TRUE (seen.spun);
     EXPECT_TRUE (seen.effect);
-    ASSERT_TRUE (pumpUntil ([&] { return randomInTree() == 1.0f; })) << "the held press reaches the history";
+    ASSERT_TRUE (pumpUntil ([&] { return randomInTree() == 1.0f; })) << "the held press reaches the history"
+        << "; the parameter is at " << processor.getParameterById (IDs::Random)->getValue() << ", the tree at " << randomInTree()
+        << ", the button " << (button.isMouseButtonDown() ? "held" : "let go");
     release (button, { 32, 32 });
     ASSERT_TRUE (pumpUntil ([&] { return randomInTree() == 0.0f; }));
     const auto randomised = processor.getRandomBiases();

@@ -39,6 +39,12 @@ inline void mouseEvent (juce::Component& target, juce::Point<int> local, juce::M
     const auto inTop = top->getLocalPoint (&target, local).toFloat();
     static juce::int64 time = 1000;
     time += 50;
+    // The window system's own button handling records the buttons first. A
+    // crossing event the display delivers late (the window mapped under its
+    // pointer) is then taken for what it is while a button is held, not for a
+    // release: on a loaded machine one can arrive after a press.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
+                                               .withFlags (mods.withOnlyMouseButtons().getRawFlags());
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inTop, mods,
                             juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation, time);
