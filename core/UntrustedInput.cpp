@@ -273,6 +273,41 @@ XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits)
     return { XmlOutcome::tree, juce::ValueTree::fromXml (*xml) };
 }
 
+bool decodeBase64Block (juce::StringRef text, size_t maxBytes, juce::MemoryBlock& out)
+{
+    auto p = text.text;
+    std::uint64_t declared = 0;
+    int digits = 0;
+
+    for (; p.isDigit(); ++p)
+    {
+        // Twenty digits would overflow; no block of ours comes near that.
+        if (++digits > 19)
+            return false;
+        declared = declared * 10 + (std::uint64_t) (*p - '0');
+    }
+
+    if (digits == 0 || *p != '.' || declared > maxBytes)
+        return false;
+
+    // The framework's decoder skips characters outside its table: only those
+    // in it carry bits. Six bits each, so this many bytes at most.
+    std::uint64_t carried = 0;
+    for (auto q = p + 1; ! q.isEmpty(); ++q)
+        if (const auto c = *q; c >= '+' && c <= 'z')
+            ++carried;
+
+    if (declared > (carried * 6 + 7) / 8)
+        return false;
+
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (text))
+        return false;
+
+    out = std::move (block);
+    return true;
+}
+
 XmlTree parseXmlFile (const juce::File& file, const XmlLimits& limits)
 {
     juce::MemoryBlock bytes;

@@ -52,6 +52,12 @@ XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits);
 // readFile, then parseXml: a file that cannot be read within the limit is refused.
 XmlTree parseXmlFile (const juce::File& file, const XmlLimits& limits);
 
+// Decodes a block written by juce::MemoryBlock::toBase64Encoding ("SIZE.TEXT")
+// without trusting SIZE: it must be plain decimal digits, at most maxBytes,
+// and no more than TEXT's characters can hold. The framework's own decoder
+// allocates whatever SIZE says (a "-1." or a "2000000000." takes all memory).
+bool decodeBase64Block (juce::StringRef text, size_t maxBytes, juce::MemoryBlock& out);
+
 // More attributes than any document of ours carries on one element.
 constexpr int maxAttributes = 256;
 } // namespace untrusted

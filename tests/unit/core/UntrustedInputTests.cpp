@@ -92,6 +92,39 @@ TEST (UntrustedXml, aReadDocumentIsItsRootAsATree)
     EXPECT_EQ (read.tree.getNumChildren(), 1);
 }
 
+TEST (UntrustedBase64, aBlockIsDecodedOnlyWhenItsTextCanHoldTheSizeItDeclares)
+{
+    juce::MemoryBlock original ("QUAVIR state", 12);
+    const auto written = original.toBase64Encoding();
+
+    juce::MemoryBlock decoded;
+    ASSERT_TRUE (untrusted::decodeBase64Block (written, 1024, decoded));
+    EXPECT_EQ (decoded, original);
+
+    const auto text = written.fromFirstOccurrenceOf (".", false, false);
+    struct Case { juce::String block; size_t limit; };
+    const Case refused[] = {
+        { "-1." + text, 1024 },           // the framework reads it as SIZE_MAX
+        { "2000000000." + text, 1u << 31 },
+        { "13." + text, 1024 },           // one byte more than sixteen characters hold
+        { "12." + text, 11 },             // over the caller's limit
+        { "99999999999999999999." + text, 1024 },
+        { "+12." + text, 1024 },
+        { " 12." + text, 1024 },
+        { "12" + text, 1024 },            // no size at all
+        { "", 1024 },
+    };
+    for (const auto& c : refused)
+    {
+        juce::MemoryBlock untouched ("kept", 4);
+        EXPECT_FALSE (untrusted::decodeBase64Block (c.block, c.limit, untouched)) << c.block;
+        EXPECT_EQ (untouched, juce::MemoryBlock ("kept", 4)) << c.block;
+    }
+
+    ASSERT_TRUE (untrusted::decodeBase64Block ("0.", 0, decoded));
+    EXPECT_EQ (decoded.getSize(), 0u);
+}
+
 TEST_F (UntrustedFiles, onlyRegularFilesWithinTheLimitAreRead)
 {
     const auto regular = folder.getChildFile ("regular.xml");
