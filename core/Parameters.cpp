@@ -110,8 +110,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Audio
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f, meta));
     layout.add (std::make_unique<SteppedIntParameter> (juce::ParameterID { IDs::Instability.toString(), 1 },
                                                            IDs::Instability.toString(), 0, 100, 0));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { IDs::Random.toString(), 1 },
-                                                            IDs::Random.toString(), false,
-                                                            juce::AudioParameterBoolAttributes().withMeta (true)));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { IDs::Random.toString(), 1 },
+                                                   IDs::Random.toString(), false,
+                                                   juce::AudioParameterBoolAttributes().withMeta (true)));
     return layout;
 }

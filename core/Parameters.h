@@ -49,6 +49,18 @@ public:
     bool isDiscrete() const override { return true; }
 };
 
+// An on/off switch ("Random"). A host may write any value between 0 and 1;
+// the switch is then on or off, and reports only that, so a host, a state and
+// the parameter state all read the same legal value back.
+class SwitchParameter : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
+
 // The nine host parameters, in host order: the five engine parameters read from
 // the embedded description, then "MatterX", "MatterY", "Instability", "Random".
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (AudioPluginAudioProcessor& owner);

@@ -120,9 +120,17 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
     setModel (7);
     performRandomizeStep();  // the constructor runs on the message thread
 
-    for (auto* p : { matterX, matterY, randomParam })
-        if (p != nullptr)
-            p->addListener (this);
+    numAnnounceable = getParameters().size();
+    owedAnnouncements = std::make_unique<std::atomic<bool>[]> ((size_t) numAnnounceable);
+    owedValues = std::make_unique<std::atomic<float>[]> ((size_t) numAnnounceable);
+    for (int i = 0; i < numAnnounceable; ++i)
+    {
+        owedAnnouncements[(size_t) i].store (false);
+        owedValues[(size_t) i].store (0.0f);
+    }
+
+    for (auto* p : getParameters())
+        p->addListener (this);
 
     workPoller.startTimer (10);
 }
@@ -136,9 +144,8 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     workPoller.stopTimer();
     cancelPendingUpdate();
 
-    for (auto* p : { matterX, matterY, randomParam })
-        if (p != nullptr)
-            p->removeListener (this);
+    for (auto* p : getParameters())
+        p->removeListener (this);
 
     // The engine and the patch go first; from here on the engine parameters read 0.
     orvObject.reset();
@@ -370,6 +377,52 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
 
     if (orvObject != nullptr)
         orvObject->deliverPendingEvents();
+
+    announceOwedValues();
+}
+
+thread_local bool AudioPluginAudioProcessor::announcingOwedValues = false;
+thread_local bool AudioPluginAudioProcessor::notifyingOwnChanges = false;
+
+void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex, float value) noexcept
+{
+    if (parameterIndex < 0 || parameterIndex >= numAnnounceable)
+        return;
+
+    owedValues[(size_t) parameterIndex].store (value, std::memory_order_relaxed);
+    owedAnnouncements[(size_t) parameterIndex].store (true, std::memory_order_release);
+    anyAnnouncementOwed.store (true, std::memory_order_release);
+}
+
+void AudioPluginAudioProcessor::forgetOwedAnnouncements() noexcept
+{
+    for (int i = 0; i < numAnnounceable; ++i)
+        owedAnnouncements[(size_t) i].store (false, std::memory_order_release);
+}
+
+void AudioPluginAudioProcessor::announceOwedValues()
+{
+    // Never while a state is being applied on another thread: what is owed
+    // then waits, and the load forgets it (a host reads every value back
+    // after a load).
+    const juce::SpinLock::ScopedTryLockType notDuringALoad (announceLock);
+    if (! notDuringALoad.isLocked())
+    {
+        messageThreadWorkPending.store (true, std::memory_order_release);
+        return;
+    }
+
+    // The flag goes before the marks are read, and each mark before its value:
+    // whatever is owed meanwhile is announced now or at the next turn.
+    if (! anyAnnouncementOwed.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    const auto& params = getParameters();
+    const juce::ScopedValueSetter<bool> announcing (announcingOwedValues, true);
+
+    for (int i = 0; i < numAnnounceable && i < params.size(); ++i)
+        if (owedAnnouncements[(size_t) i].exchange (false, std::memory_order_acq_rel))
+            params.getUnchecked (i)->sendValueChangedMessageToListeners (owedValues[(size_t) i].load (std::memory_order_relaxed));
 }
 
 //==============================================================================
@@ -382,13 +435,34 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
     if (parameterIndex < 0 || parameterIndex >= params.size())
         return;
 
+    // An owed value going out to the host: nothing changed here.
+    if (announcingOwedValues)
+        return;
+
     auto* p = params.getUnchecked (parameterIndex);
+
+    // A value written from outside (not the plug-in's own change going out to
+    // its listeners) is one its writer knows: what was owed before it is no
+    // longer news. But a host may write a value between a parameter's steps,
+    // and the parameter keeps the nearest legal one: the host is told which.
+    // The mark goes before the value is read, so that a change another thread
+    // makes meanwhile is owed again rather than lost.
+    if (! notifyingOwnChanges && parameterIndex < numAnnounceable)
+    {
+        owedAnnouncements[(size_t) parameterIndex].store (false, std::memory_order_release);
+        if (const auto kept = p->getValue(); ! (std::abs (kept - newValue) <= 1.0e-5f))
+        {
+            oweHostAnnouncement (parameterIndex, kept);
+            requestMessageThreadWork();
+        }
+    }
 
     // A pad change made by a state load on this thread (restoring the pad, then
     // announcing it) recomputes without moving the macros the load restores.
     if (p == matterX || p == matterY)
         updateAllParams (false, stateLoadOnThisThread != this);
-    else if (p == randomParam && newValue == 1.0f)
+    // A state gives "Random" back as it was saved; a saved press runs no step.
+    else if (p == randomParam && newValue == 1.0f && stateLoadOnThisThread != this)
         randomize();
 }
 
@@ -472,8 +546,12 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
         // and the parameter's other listeners hear of it once the lock is released.
         // Computed for a state load, the engine takes the model's value all the
         // same, but the parameter goes on showing what the state saved.
+        // The host is owed the value too, in the order the computations ran.
         if (macroFollowsModel[m])
+        {
             macro.param->setValue (macroValues[m]);
+            oweHostAnnouncement (macro.param->getParameterIndex(), macroValues[m]);
+        }
         else if (! userWins && macro.param != nullptr)
             if (auto* shownApart = dynamic_cast<FloatParameter*> (macro.param))
                 shownApart->setEngineValueOnly (macroValues[m]);
@@ -504,9 +582,20 @@ void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues,
 {
     juce::RangedAudioParameter* params[4] = { stressParam, spikeParam, bleedParam, fluidParam };
 
+    const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
+    bool any = false;
     for (int m = 0; m < 4; ++m)
+    {
         if (macroFollowsModel[m])
+        {
             params[m]->sendValueChangedMessageToListeners (macroValues[m]);
+            any = true;
+        }
+    }
+
+    // Owed under the computation's lock; asked for outside it.
+    if (any && anyAnnouncementOwed.load (std::memory_order_acquire))
+        requestMessageThreadWork();
 }
 
 void AudioPluginAudioProcessor::updateAllParams()

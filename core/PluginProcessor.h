@@ -328,6 +328,27 @@ private:
     static constexpr int midiRoom = SoundEngine::maxMidiEventsPerBlock;
     void addBlockMidiEvent (const EngineMidiEvent& event);
     void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
+
+    // A value the plug-in sets on its own (a macro following the model, the
+    // step a switch or a stepped parameter snaps a host's write to) reaches a
+    // host only when the host is told outside its own call: a VST3 wrapper
+    // drops what a parameter announces while the host is setting a parameter.
+    // So each such change is owed, with its value, from any thread, without
+    // locking or allocating (the caller then asks for the message thread's
+    // work), and the message thread announces the owed values
+    // at its next turn (announceOwedValues). Only these: announcing a value the
+    // host did not see change could overwrite a write of the host's still on
+    // its way to the plug-in. The values are the ones the plug-in set, in the
+    // order it set them, not what a parameter reads at the time of announcing.
+    // A state load needs none, and makes those owed before it needless: a host
+    // reads every value back from the plug-in after a load. announceLock keeps
+    // announcements and loads apart; the message thread only tries it.
+    void oweHostAnnouncement (int parameterIndex, float value) noexcept;
+    void forgetOwedAnnouncements() noexcept;
+    void announceOwedValues();
+    static thread_local bool notifyingOwnChanges;
+    static thread_local bool announcingOwedValues;
+
     // Posts a list to the engine's inport with this tag, delivered at the start of the next block.
     void sendListToInport (std::uint32_t tag, const float* values, int numValues);
     void updateAllParams (bool drawJitter, bool macroParametersFollow);
@@ -393,6 +414,13 @@ private:
     std::atomic<bool> pendingStateNotification { false };
     std::atomic<int> pendingStateFlags { 0 }, pendingStateModel { -1 };
     std::atomic<bool> messageThreadWorkPending { false };
+
+    // Indexed like getParameters(); made when constructing.
+    std::unique_ptr<std::atomic<bool>[]> owedAnnouncements;
+    std::unique_ptr<std::atomic<float>[]> owedValues;
+    juce::SpinLock announceLock;
+    int numAnnounceable = 0;
+    std::atomic<bool> anyAnnouncementOwed { false };
 
     struct WorkPoller : juce::Timer
     {

@@ -149,20 +149,18 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     if (treeDeeperThan (tree, maxStateDepth))
         return;
 
+    // No owed value goes out to the host while the state is applied, and none
+    // owed before it afterwards: a host reads every value back after a load.
+    const juce::SpinLock::ScopedLockType noAnnouncements (announceLock);
+
     // The parameter state gets its own copy, never the caller's tree; an invalid
     // tree becomes an empty one of our type so that later saves stay complete.
     auto t = tree.isValid() ? tree.createCopy() : juce::ValueTree (IDs::VELDO_QUAVIR);
 
+    // A value that is not a number falls back to the parameter's default.
     for (auto child : t)
-    {
-        if (! child.hasType (paramType))
-            continue;
-
-        if (child[IDs::id].toString() == IDs::Random.toString())
-            child.setProperty (IDs::value, 0.0, nullptr);   // a saved press never randomises on load
-        else if (child.hasProperty (IDs::value) && ! std::isfinite ((double) child[IDs::value]))
-            child.removeProperty (IDs::value, nullptr);     // the parameter falls back to its default
-    }
+        if (child.hasType (paramType) && child.hasProperty (IDs::value) && ! std::isfinite ((double) child[IDs::value]))
+            child.removeProperty (IDs::value, nullptr);
 
     // Everything is read from the copy before it is installed: from then on the
     // parameter state (and its timer on the message thread) owns it.
@@ -257,6 +255,7 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     }
 
     updateAllParams (false, false);
+    forgetOwedAnnouncements();
 
     // The editor and the visualiser learn about the new state on the message thread.
     if (juce::MessageManager::existsAndIsCurrentThread())

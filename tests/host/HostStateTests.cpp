@@ -2,11 +2,16 @@
 // parameter value the host had set: the four macros too, whatever their
 // override switches say. What sounds after the load stays as it was: with a
 // switch off the next note-on hands the macro to the model again.
+#include "MessageLoop.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <numeric>
+#include <thread>
+#include <vector>
 #include <map>
 
 extern juce::File pluginBundle;
@@ -163,5 +168,253 @@ TEST (HostedState, givesBackEveryParameterTheHostSetAndTheSoundAfterItAsTheModel
                 EXPECT_TRUE (quavirhost::sameAudio (afterHostState, afterModelState)) << context;
             }
         }
+    }
+}
+
+//==============================================================================
+// What a host sees of the values the plug-in sets on its own, and of a state
+// taken and given back as validators do it.
+namespace
+{
+// A loaded instance, prepared and running blocks as a host's audio thread would.
+struct Running
+{
+    Running()
+    {
+        plugin = load();
+        if (plugin.instance != nullptr)
+            plugin.instance->prepareToPlay (rate, block);
+    }
+    ~Running()
+    {
+        if (plugin.instance != nullptr)
+            plugin.instance->releaseResources();
+    }
+
+    juce::AudioPluginInstance& instance() { return *plugin.instance; }
+
+    void processBlocks (int count, int noteAt = -1)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, instance().getTotalNumOutputChannels()), block);
+        for (int i = 0; i < count; ++i)
+        {
+            juce::MidiBuffer midi;
+            if (i == noteAt)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8) 100), 0);
+            buffer.clear();
+            instance().processBlock (buffer, midi);
+        }
+    }
+
+    // What the host's own calls left for later has arrived: the parameters it
+    // wrote reached the processor in a block, and what the plug-in announced
+    // in turn reached the host on the message thread.
+    void settle()
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            processBlocks (1);
+            ASSERT_TRUE (quavirhost::settleMessageThread());
+        }
+    }
+
+    juce::AudioProcessorParameter& param (const char* name)
+    {
+        auto* p = quavirhost::findParameter (instance(), name);
+        EXPECT_NE (p, nullptr) << name;
+        return *p;
+    }
+
+    // Runs blocks and the message loop until every parameter reads, on the
+    // host's side, what the next chunk saves: the plug-in announces what it
+    // changed on its own from its message thread, which a loaded machine may
+    // hold up for a while.
+    ::testing::AssertionResult hostAgreesWithTheChunk()
+    {
+        juce::String apart;
+        const bool agrees = quavirhost::runMessageLoopUntil ([&] {
+            processBlocks (1);
+            const auto values = savedValues (quavirhost::saveState (instance()));
+            apart.clear();
+            for (const auto& r : nineParameters)
+            {
+                const auto it = values.find (r.name);
+                const double chunk = it == values.end() ? -1.0 : (it->second - r.low) / (r.high - r.low);
+                if (std::abs (param (r.name).getValue() - chunk) > 1.0e-5)
+                    apart << r.name << ": the host reads " << param (r.name).getValue() << ", the chunk saves " << chunk << "; ";
+            }
+            return apart.isEmpty();
+        });
+        if (agrees)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << apart;
+    }
+
+    // A parameter's value as the next state chunk holds it, normalised.
+    double saved (const Range& r)
+    {
+        const auto values = savedValues (quavirhost::saveState (instance()));
+        const auto it = values.find (r.name);
+        return it == values.end() ? -1.0 : (it->second - r.low) / (r.high - r.low);
+    }
+
+    quavirhost::LoadedPlugin plugin;
+};
+
+const Range& rangeOf (const char* name)
+{
+    for (const auto& r : nineParameters)
+        if (std::strcmp (r.name, name) == 0)
+            return r;
+    return nineParameters[0];
+}
+
+// On the message thread, or on a thread of the host's own.
+void asHost (bool onAnotherThread, const std::function<void()>& call)
+{
+    if (! onAnotherThread)
+        return call();
+    std::thread host (call);
+    host.join();
+}
+} // namespace
+
+TEST (HostedParameters, aMacroThatThePadMovesReachesTheHostAsTheNextChunkSavesIt)
+{
+    for (const bool hostThread : { false, true })
+    {
+        const auto context = hostThread ? "from a host thread" : "from the message thread";
+        Running plugin;
+        ASSERT_NE (plugin.plugin.instance, nullptr);
+        auto& fluid = plugin.param ("Fluid");
+        auto& matterX = plugin.param ("MatterX");
+        plugin.settle();
+
+        // The Bleed switch is off: the pad hands Fluid to the model.
+        asHost (hostThread, [&] { fluid.setValue (0.603272f); });
+        plugin.settle();
+        ASSERT_NEAR (plugin.saved (rangeOf ("Fluid")), 0.603272, 1.0e-4) << context;
+
+        asHost (hostThread, [&] { matterX.setValue (0.603272f); });
+        double savedFluid = -1.0;
+        const bool told = quavirhost::runMessageLoopUntil ([&] {
+            plugin.processBlocks (1);
+            savedFluid = plugin.saved (rangeOf ("Fluid"));
+            return std::abs (savedFluid - 0.603272) > 1.0e-3 && std::abs (fluid.getValue() - savedFluid) < 1.0e-5;
+        });
+        EXPECT_TRUE (told) << context << ": the chunk saves Fluid " << savedFluid << ", the host reads "
+                           << fluid.getValue();
+    }
+}
+
+TEST (HostedParameters, aSwitchOrASteppedParameterReportsOnlyItsStepsAndAStateGivesThemBackExactly)
+{
+    struct Case { const char* name; float written, legal; };
+    const Case cases[] = { { "Random", 0.372802f, 0.0f },        { "Random", 0.6f, 1.0f },
+                           { "Bend", 0.75f, 0.75f },              { "Bend", 0.3728f, 4.0f / 12.0f },
+                           { "Bend", 0.0833333f, 1.0f / 12.0f }, { "Instability", 0.3728f, 0.37f } };
+
+    for (const bool hostThread : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            const auto context = juce::String (c.name) + " written " + juce::String (c.written)
+                                 + (hostThread ? " from a host thread" : " from the message thread");
+            Running plugin;
+            ASSERT_NE (plugin.plugin.instance, nullptr);
+            auto& p = plugin.param (c.name);
+            const float before = p.getValue();
+
+            asHost (hostThread, [&] { p.setValue (c.written); });
+            plugin.settle();
+            EXPECT_TRUE (plugin.hostAgreesWithTheChunk()) << context;
+            EXPECT_NEAR (p.getValue(), c.legal, 1.0e-6) << context << ": what the host reads";
+            EXPECT_NEAR (plugin.saved (rangeOf (c.name)), c.legal, 1.0e-6) << context << ": what the chunk saves";
+
+            // Taken now, written over, given back: exactly the step it held.
+            const auto state = quavirhost::saveState (plugin.instance());
+            asHost (hostThread, [&] { p.setValue (before); });
+            plugin.settle();
+            quavirhost::restoreState (plugin.instance(), state);
+            EXPECT_NEAR (p.getValue(), c.legal, 1.0e-6) << context << ": after the load";
+            plugin.settle();
+            EXPECT_NEAR (p.getValue(), c.legal, 1.0e-6) << context << ": after the load has settled";
+        }
+    }
+}
+
+// A validator's state restoration, in many orders: random values written to
+// every parameter from two threads while blocks run, the state taken once,
+// then for each parameter in turn a random value written and the state loaded:
+// every parameter reads back what the host read when the state was taken.
+TEST (HostedParameters, aStateTakenOnceGivesBackEveryValueTheHostReadInEveryOrder)
+{
+    constexpr int seeds = 8;
+    for (int seed = 1; seed <= seeds; ++seed)
+    {
+        juce::Random random (seed);
+        Running plugin;
+        ASSERT_NE (plugin.plugin.instance, nullptr);
+        auto& instance = plugin.instance();
+
+        std::vector<juce::AudioProcessorParameter*> params;
+        for (const auto& r : nineParameters)
+            params.push_back (&plugin.param (r.name));
+
+        // Writes from the message thread and from a host thread at once, blocks
+        // and a note among them. Each parameter has one writer: of two
+        // writing one parameter at once, the framework's host may keep one
+        // value and hand the plug-in the other.
+        std::vector<float> values;
+        for (size_t i = 0; i < params.size(); ++i)
+            values.push_back (random.nextFloat());
+        const size_t hostsShare = (size_t) seed % params.size();
+        std::thread host ([&] {
+            for (size_t i = 0; i < params.size(); ++i)
+                if (i % 2 == hostsShare % 2)
+                    params[i]->setValue (values[i]);
+        });
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            if (i % 2 != hostsShare % 2)
+                params[i]->setValue (values[i]);
+            plugin.processBlocks (1, i == 3 ? 0 : -1);
+        }
+        host.join();
+        plugin.processBlocks (4);
+        plugin.settle();
+        ASSERT_TRUE (plugin.hostAgreesWithTheChunk()) << "seed " << seed;
+
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        std::vector<float> read;
+        for (auto* p : params)
+            read.push_back (p->getValue());
+
+        // In order, reversed, then shuffled by the seed.
+        std::vector<size_t> order (params.size());
+        std::iota (order.begin(), order.end(), size_t { 0 });
+        if (seed % 3 == 1)
+            std::reverse (order.begin(), order.end());
+        else if (seed % 3 == 2)
+            for (size_t i = order.size(); i > 1; --i)
+                std::swap (order[i - 1], order[(size_t) random.nextInt ((int) i)]);
+
+        for (const auto i : order)
+        {
+            const auto context = juce::String ("seed ") + juce::String (seed) + ", " + params[i]->getName (64)
+                                 + " written over";
+            params[i]->setValue (random.nextFloat());
+            instance.setStateInformation (state.getData(), (int) state.getSize());
+            for (size_t j = 0; j < params.size(); ++j)
+                EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
+                    << context << ": " << params[j]->getName (64) << " not restored";
+        }
+
+        // And once what the loads left for later has arrived.
+        plugin.settle();
+        for (size_t j = 0; j < params.size(); ++j)
+            EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
+                << "seed " << seed << ", settled: " << params[j]->getName (64) << " not restored";
     }
 }

@@ -204,6 +204,7 @@ TEST (State, untrustedValuesAreMadeSafe)
     EXPECT_FALSE (saved.containsIgnoreCase ("inf"));
 }
 
+// The switch comes back as saved, as every parameter does, but runs no step.
 TEST (State, aSavedRandomPressNeverRandomises)
 {
     ProcessorWithFake p;
@@ -214,7 +215,7 @@ TEST (State, aSavedRandomPressNeverRandomises)
     load (*p, chunk);
     EXPECT_EQ (p->getRandomBiases(), biases);
     EXPECT_FALSE (p->undoManager.canUndo());
-    EXPECT_EQ (p.param ("Random").getValue(), 0.0f);
+    EXPECT_EQ (p.param ("Random").getValue(), 1.0f);
     deliverMessages();
     EXPECT_EQ (p->getRandomBiases(), biases);
 }
