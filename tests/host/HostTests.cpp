@@ -417,6 +417,25 @@ TEST_F (Hosted, refusesParameterValuesThatAreNotNumbersInRangeAndStatesThePlugin
     EXPECT_TRUE (quavirhost::saveState (instance()) == before);
 }
 
+namespace
+{
+// The plug-in, given this chunk as its component state inside the host state
+// `before`, refuses it and still saves `before`.
+void expectRefused (juce::AudioPluginInstance& instance, const juce::MemoryBlock& before, const char* name,
+                    const std::string& chunk)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    juce::String error;
+    EXPECT_FALSE (quavirhost::restoreStateChecked (instance, quavirhost::withPluginChunk (before, chunk.data(), chunk.size()),
+                                                   error))
+        << name;
+    EXPECT_TRUE (quavirhost::saveState (instance) == before) << name;
+    // Reported, not judged: a loaded machine decides the time, not the plug-in.
+    std::cout << "refused " << name << " in " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)
+              << " ms" << std::endl;
+}
+} // namespace
+
 TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
 {
     quavirhost::setParameterByName (instance(), "MatterX", "0.25");
@@ -439,17 +458,140 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
     };
 
     for (const auto& c : cases)
+        expectRefused (instance(), before, c.name, c.chunk);
+}
+
+//==============================================================================
+// The VST3 wrapper ends every chunk it writes with a trailer: eight zero bytes,
+// its private data (the Bypass flag), that data's size and a marker. A chunk that
+// ends in the marker but cannot hold the trailer its size claims, or whose private
+// data is not what the wrapper writes, is refused whole; its own chunks load as before.
+namespace
+{
+const std::string trailerMarker = "JUCEPrivateData";
+
+std::string word (juce::uint64 value)
+{
+    std::string bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes += (char) ((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+// A chunk the wrapper wrote, cut into its parts.
+struct TrailedChunk
+{
+    std::string body, zeroField, privateData;
+
+    explicit TrailedChunk (const juce::MemoryBlock& chunk)
     {
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        juce::String error;
-        EXPECT_FALSE (quavirhost::restoreStateChecked (
-            instance(), quavirhost::withPluginChunk (before, c.chunk.data(), c.chunk.size()), error))
-            << c.name;
-        EXPECT_TRUE (quavirhost::saveState (instance()) == before) << c.name;
-        // Reported, not judged: a loaded machine decides the time, not the plug-in.
-        std::cout << "refused " << c.name << " in " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)
-                  << " ms" << std::endl;
+        const std::string bytes ((const char*) chunk.getData(), chunk.getSize());
+        const auto sizeAt = bytes.size() - trailerMarker.size() - 8;
+        juce::uint64 size = 0;
+        std::memcpy (&size, bytes.data() + sizeAt, 8);
+        privateData = bytes.substr (sizeAt - size, size);
+        zeroField = bytes.substr (sizeAt - size - 8, 8);
+        body = bytes.substr (0, sizeAt - size - 8);
     }
+
+    std::string with (juce::uint64 sizeField) const { return with (privateData, sizeField); }
+    std::string with (const std::string& data, juce::uint64 sizeField) const
+    {
+        return body + zeroField + data + word (sizeField) + trailerMarker;
+    }
+    std::string withOwnSize (const std::string& data) const { return with (data, data.size()); }
+};
+
+// Private data in the framework's tree format, built from its parts.
+struct TreeBytes
+{
+    std::string bytes;
+    TreeBytes& text (const char* s) { bytes.append (s, std::strlen (s) + 1); return *this; }
+    TreeBytes& byte (int b) { bytes += (char) b; return *this; }
+    TreeBytes& count (int n)
+    {
+        juce::MemoryOutputStream out;
+        out.writeCompressedInt (n);
+        bytes.append ((const char*) out.getData(), out.getDataSize());
+        return *this;
+    }
+};
+} // namespace
+
+TEST_F (Hosted, refusesAChunkWhoseFrameworkTrailerItCannotHoldAndKeepsItsState)
+{
+    auto& bypass = param ("Bypass");
+
+    // Another state, bypassed, whose chunk would show if it were taken.
+    quavirhost::setParameterByName (instance(), "MatterX", "0.8");
+    quavirhost::setNormalisedParameter (instance(), "Bypass", 1.0f);
+    quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
+    const auto other = quavirhost::saveState (instance());
+    ASSERT_EQ (bypass.getValue(), 1.0f);
+
+    quavirhost::setParameterByName (instance(), "MatterX", "0.25");
+    quavirhost::setNormalisedParameter (instance(), "Bypass", 0.0f);
+    quavirhost::saveState (instance());
+    const auto before = quavirhost::saveState (instance());
+    ASSERT_FALSE (before == other);
+
+    const TrailedChunk own (quavirhost::pluginChunk (other)), ownUnbypassed (quavirhost::pluginChunk (before));
+    ASSERT_EQ (own.zeroField, word (0));
+    ASSERT_NE (own.privateData, ownUnbypassed.privateData);
+
+    const std::string zeros (41, '\0');
+    const auto chunkLength = own.with (0).size();
+    auto nested = TreeBytes().text ("JUCEPrivateData").count (0).count (1);
+    for (int i = 0; i < 300000; ++i)
+        nested.text ("T").count (0).count (1);
+    nested.text ("T").count (0).count (0);
+
+    struct Case { const char* name; std::string chunk; };
+    const Case cases[] = {
+        // Sizes that point before the chunk, or wrap the arithmetic on them.
+        { "41 zero bytes, a size of 2^24", zeros + word (1ull << 24) + trailerMarker },
+        { "41 zero bytes, a size of 2^31 - 1", zeros + word ((1ull << 31) - 1) + trailerMarker },
+        { "41 zero bytes, a size of 2^32", zeros + word (1ull << 32) + trailerMarker },
+        { "41 zero bytes, a size of 2^63", zeros + word (1ull << 63) + trailerMarker },
+        { "41 zero bytes, a size of the chunk's length + 1", zeros + word (65) + trailerMarker },
+        { "41 zero bytes, a size that wraps to within the chunk", zeros + word (~0ull - 15) + trailerMarker },
+        { "41 zero bytes, a size leaving no room for the zero field", zeros + word (34) + trailerMarker },
+        { "its own chunk, a size of 2^24", own.with (1ull << 24) },
+        { "its own chunk, a size of 2^31 - 1", own.with ((1ull << 31) - 1) },
+        { "its own chunk, a size of 2^32", own.with (1ull << 32) },
+        { "its own chunk, a size of 2^63", own.with (1ull << 63) },
+        { "its own chunk, a size of its length + 1", own.with (chunkLength + 1) },
+        { "its own chunk, a size that wraps", own.with (~0ull) },
+        { "its own chunk, a size eight too large", own.with (own.privateData.size() + 8) },
+        { "its own chunk, a zero field that is not zero", own.body + word (1) + own.privateData
+                                                              + word (own.privateData.size()) + trailerMarker },
+        // Private data that fits, crafted for the framework's tree reader.
+        { "a tree of 2^31 - 1 properties", own.withOwnSize (TreeBytes().text ("JUCEPrivateData").count (0x7fffffff).bytes) },
+        { "a tree of 2^31 - 1 children", own.withOwnSize (TreeBytes().text ("JUCEPrivateData").count (0).count (0x7fffffff).bytes) },
+        { "a Bypass of 2^31 - 1 binary bytes",
+          own.withOwnSize (TreeBytes().text ("JUCEPrivateData").count (1).text ("Bypass").count (0x7fffffff).byte (8).bytes) },
+        { "a Bypass array of 2^31 - 1 values",
+          own.withOwnSize (TreeBytes().text ("JUCEPrivateData").count (1).text ("Bypass").count (2).byte (7).count (0x7fffffff).bytes) },
+        { "a tree nested 300,000 deep", own.withOwnSize (nested.bytes) },
+        { "a Bypass flag stored as a number",
+          own.withOwnSize (TreeBytes().text ("JUCEPrivateData").count (1).text ("Bypass").count (5).byte (1).byte (1).byte (0).byte (0).byte (0).count (0).bytes) },
+    };
+
+    for (const auto& c : cases)
+        expectRefused (instance(), before, c.name, c.chunk);
+
+    // Its own chunks, bypassed or not, load as they were saved.
+    juce::String error;
+    ASSERT_TRUE (quavirhost::restoreStateChecked (instance(), other, error)) << error;
+    EXPECT_TRUE (quavirhost::saveState (instance()) == other);
+    EXPECT_EQ (bypass.getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (param ("MatterX").getValue(), 0.8f);
+
+    const auto unbypassed = own.withOwnSize (ownUnbypassed.privateData);
+    ASSERT_TRUE (quavirhost::restoreStateChecked (
+        instance(), quavirhost::withPluginChunk (before, unbypassed.data(), unbypassed.size()), error)) << error;
+    EXPECT_EQ (bypass.getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (param ("MatterX").getValue(), 0.8f);
 }
 
 //==============================================================================
