@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include "core/PluginProcessor.h"
+#include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -425,18 +426,23 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
     const auto before = quavirhost::saveState (instance());
 
     struct Case { const char* name; std::string chunk; };
-    const Case cases[] = {
-        // Each of these ended the host: an allocation of the declared size, or a
-        // read past the end of the parser's text.
+    std::vector<Case> cases = {
+        // Each of these ended the host once: an allocation of the declared size, a
+        // read past the end of the parser's text, or the parser's recursion.
         { "base64 of size -1", "<VELDO_QUAVIR base64:x=\"-1.\"/>" },
         { "base64 of 500,000,000 bytes", "<VELDO_QUAVIR base64:x=\"500000000.\"/>" },
         { "base64 of 200,000,000 bytes", "<VELDO_QUAVIR SpikeOverride=\"1\" base64:x=\"200000000.\"/>" },
         { "a hex reference at the end", "<VELDO_QUAVIR>&#x" },
         { "a hex reference without its semicolon", "<VELDO_QUAVIR SpikeOverride=\"1\">&#x41" },
+        { "a reference that is an element", "<a>&<b>&#x41;</a>" },
         { "an attribute twice", "<VELDO_QUAVIR BleedOverride=\"1\" SpikeOverride=\"1\" BleedOverride=\"0\"/>" },
         { "30,000 nested elements", [] { std::string s; for (int i = 0; i < 30000; ++i) s += "<A>"; return s; }() },
         { "a processing instruction inside an element", "<VELDO_QUAVIR><?x version=\"1.0\"?>\n-" },
+        // Well-formed, one level deeper than a state may be.
+        { "nine deep", hostilexml::repeated ("", "<VELDO_QUAVIR SpikeOverride=\"1\">", "</VELDO_QUAVIR>", 1 << 20, 9) },
     };
+    for (auto& d : hostilexml::nestings (AudioPluginAudioProcessor::maxStateBytes))
+        cases.push_back ({ d.name, std::move (d.text) });
 
     for (const auto& c : cases)
     {
@@ -450,6 +456,13 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
         std::cout << "refused " << c.name << " in " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)
                   << " ms" << std::endl;
     }
+
+    // As deep as a state may be: taken.
+    const auto eightDeep = hostilexml::repeated ("", "<VELDO_QUAVIR SpikeOverride=\"1\">", "</VELDO_QUAVIR>", 1 << 20, 8);
+    juce::String error;
+    EXPECT_TRUE (quavirhost::restoreStateChecked (
+        instance(), quavirhost::withPluginChunk (before, eightDeep.data(), eightDeep.size()), error)) << error;
+    EXPECT_FALSE (quavirhost::saveState (instance()) == before);
 }
 
 //==============================================================================
