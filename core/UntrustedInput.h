@@ -28,8 +28,8 @@ struct XmlLimits
 enum class XmlOutcome
 {
     tree,     // read: the document's root element as a tree
-    notXml,   // safe to look at, but not an XML document: no tree
-    refused   // unsafe to hand to the framework, or not a regular file within the limit
+    notXml,   // text without any markup (empty, plain text): no tree
+    refused   // markup past a limit or not well-formed, or not a regular file within the limit
 };
 
 struct XmlTree
@@ -38,20 +38,26 @@ struct XmlTree
     juce::ValueTree tree;  // valid only for XmlOutcome::tree
 };
 
-// Refused unparsed: more than maxBytes. Text that holds no markup at all
-// (empty, blank, or not starting with '<' after a byte order mark and
-// blanks) is not XML. Everything else is parsed as UTF-8 whatever it
-// declares, and the parse stops, refused, at the first of: an element nested
-// deeper than maxDepth or with more than maxAttributes attributes, a document
-// type declaration (its entities would expand; no document of ours has one), a
-// declared encoding other than UTF-8 (its text would be read as what it is
-// not), an attribute named "base64:..." (the framework decodes those to binary
-// of whatever size they declare; no document of ours has one, and refused, it
-// is never carried into a document we write), and anything that is not
-// well-formed XML: a damaged or crafted document of ours leaves what it would
-// replace as it is. The text ends at its first NUL byte, as text handed over
-// with a terminator does. Comments, processing instructions and text between
-// elements are skipped.
+// More than maxBytes is refused unparsed. The text ends at its first NUL
+// byte, as text handed over with a terminator does. Text that holds no markup
+// (empty, blank, or not starting with '<' after a byte order mark and blanks)
+// is notXml. Everything else is parsed as UTF-8 whatever it declares, and the
+// parse stops, refused, at the first of:
+//  - an element nested deeper than maxDepth, or with more than maxAttributes
+//    attributes: the limits hold while the tree is built, not after;
+//  - a document type declaration: its entities would expand, and no document
+//    of ours has one;
+//  - a declared encoding other than UTF-8: the text would be read as what it
+//    is not;
+//  - an attribute named "base64:...": the framework's trees decode those into
+//    blocks of whatever size they declare. No document of ours has one, and
+//    refused, one is never carried on into a document we write;
+//  - anything that is not well-formed XML (a broken reference, an attribute
+//    twice, bytes that are not UTF-8, a document cut off): a damaged or
+//    crafted document of ours, refused so that what it would have replaced
+//    stays as it is.
+// Comments, processing instructions and text are skipped; each attribute
+// becomes a property holding its text.
 XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits);
 
 // The same reader for a document whose elements carry text (the host's

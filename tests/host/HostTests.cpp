@@ -418,6 +418,60 @@ TEST_F (Hosted, refusesParameterValuesThatAreNotNumbersInRangeAndStatesThePlugin
     EXPECT_TRUE (quavirhost::saveState (instance()) == before);
 }
 
+// quavir-host's state file in the host's own format: what the host saved
+// passes the check as it is; every other shape is refused with a reason.
+TEST_F (Hosted, theStateFileCheckTakesWhatTheHostSavedAndNothingElse)
+{
+    const auto saved = quavirhost::saveState (instance());
+    juce::MemoryBlock checked;
+    juce::String error;
+    ASSERT_TRUE (quavirhost::checkedHostState (saved.getData(), saved.getSize(), checked, error)) << error;
+    EXPECT_TRUE (checked == saved);
+
+    const auto part = quavirhost::pluginChunk (saved).toBase64Encoding();
+    auto wrapped = [] (const std::string& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    auto withParts = [&] (const std::string& inside) {
+        return wrapped ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VST3PluginState>" + inside + "</VST3PluginState>");
+    };
+    const auto component = "<IComponent>" + part.toStdString() + "</IComponent>";
+
+    struct Case { const char* name; juce::MemoryBlock file; bool taken; };
+    const Case cases[] = {
+        { "the plug-in's part alone", withParts (component), true },
+        { "both parts, blanks between", withParts (" " + component + "\n<IEditController>0.</IEditController>"), true },
+        { "a size of -1", withParts ("<IComponent>-1.</IComponent>"), false },
+        { "a size of 2,000,000,000", withParts ("<IComponent>2000000000.AAAAAAAA</IComponent>"), false },
+        { "a size its text cannot hold", withParts ("<IComponent>7.AAAAAAAA</IComponent>"), false },
+        { "text the framework does not write", withParts ("<IComponent>1.A A</IComponent>"), false },
+        { "an instruction inside the part", withParts ("<IComponent><?x?>\n-</IComponent>"), false },
+        { "no plug-in part", withParts ("<IEditController>0.</IEditController>"), false },
+        { "the part twice", withParts (component + component), false },
+        { "another part", withParts (component + "<Other/>"), false },
+        { "an element inside the part", withParts ("<IComponent><a/></IComponent>"), false },
+        { "text beside the parts", withParts (component + "x"), false },
+        { "attributes", wrapped ("<VST3PluginState a=\"1\">" + component + "</VST3PluginState>"), false },
+        { "another root", wrapped ("<State>" + component + "</State>"), false },
+        { "nested", withParts (hostilexml::repeated ("", "<a>", "</a>", 1 << 20)), false },
+        { "a text length of 0", [&] { auto b = withParts (component); juce::zeromem (b.begin() + 4, 4); return b; }(), false },
+        { "no header", juce::MemoryBlock (component.data(), component.size()), false },
+        { "nothing", juce::MemoryBlock(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock out;
+        error.clear();
+        EXPECT_EQ (quavirhost::checkedHostState (c.file.getData(), c.file.getSize(), out, error), c.taken) << c.name;
+        EXPECT_EQ (error.isEmpty(), c.taken) << c.name << ": " << error;
+    }
+}
+
 TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
 {
     quavirhost::setParameterByName (instance(), "MatterX", "0.25");
