@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,172 +17,229 @@ namespace untrusted
 {
 namespace
 {
-// Deepest element nesting in an XML text, found without building anything, so
-// that a hostile document cannot drive the recursive parser deep into the stack.
-// Stops counting once past the limit. A document type declaration counts as too
-// deep: the parser expands the entities it declares recursively, and a state
-// never carries one; so does a processing instruction inside an element.
-int xmlNestingDepth (const char* text, size_t numBytes, int limit)
+// What a parse builds from the elements expat reports, one at a time, in
+// document order: no recursion, whatever the nesting.
+class Builder
 {
-    int depth = 0, deepest = 0;
-    size_t i = 0;
-    bool insideDocument = false;
+public:
+    virtual ~Builder() = default;
+    virtual void open (const XML_Char* name, const XML_Char** attributes) = 0;
+    virtual void close() = 0;
+    virtual void text (const XML_Char*, int) {}
+    virtual bool keepsText() const { return false; }
+};
 
-    auto skipPast = [&] (const char* terminator) {
-        const size_t len = std::strlen (terminator);
-        while (i + len <= numBytes && std::memcmp (text + i, terminator, len) != 0)
-            ++i;
-        i = juce::jmin (numBytes, i + len);
-    };
+bool startsWith (const XML_Char* s, const char* prefix)
+{
+    return std::strncmp (s, prefix, std::strlen (prefix)) == 0;
+}
 
-    while (i < numBytes)
+// Drives expat over one text, holding it to the limits as it reads: the
+// moment an element passes one, the parse stops, before the tree grows.
+class GuardedParse
+{
+public:
+    GuardedParse (const XmlLimits& l, Builder& b) : limits (l), builder (b) {}
+
+    XmlOutcome run (const char* text, size_t numBytes)
     {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
+        // Forced, so that a declared encoding cannot switch decoders.
+        std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)> owned (XML_ParserCreate ("UTF-8"),
+                                                                                              &XML_ParserFree);
+        parser = owned.get();
+        if (parser == nullptr)
+            return XmlOutcome::refused;
 
-        ++i;
-        if (i >= numBytes)
-            break;
+        XML_SetUserData (parser, this);
+        XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetElementHandler (parser, &GuardedParse::onStart, &GuardedParse::onEnd);
+        XML_SetXmlDeclHandler (parser, &GuardedParse::onDeclaration);
+        XML_SetStartDoctypeDeclHandler (parser, &GuardedParse::onDocumentType);
+        XML_SetEntityDeclHandler (parser, &GuardedParse::onEntity);
+        if (builder.keepsText())
+            XML_SetCharacterDataHandler (parser, &GuardedParse::onText);
 
-        // A processing instruction inside an element, followed by text, sends
-        // the framework's parser round in an endless loop: only the prolog may
-        // have one. Past the first element any "<?" at all counts, quoted or
-        // not, since the parser's idea of where a damaged attribute ends need
-        // not be ours (a state writes '<' in values as an entity).
-        if (text[i] == '?')
+        // expat takes an int's worth at a time.
+        constexpr size_t piece = 1 << 30;
+        do
         {
-            if (insideDocument)
-                return limit + 1;
-            skipPast ("?>");
-            continue;
-        }
-        if (numBytes - i >= 3 && std::memcmp (text + i, "!--", 3) == 0) { skipPast ("-->"); continue; }
-        if (numBytes - i >= 8 && std::memcmp (text + i, "![CDATA[", 8) == 0) { skipPast ("]]>"); continue; }
-        if (text[i] == '!')                       return limit + 1;
+            const auto n = std::min (numBytes, piece);
+            if (XML_Parse (parser, text, (int) n, n == numBytes ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+                return XmlOutcome::refused;
+            text += n;
+            numBytes -= n;
+        } while (numBytes > 0);
 
-        if (text[i] == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            skipPast (">");
-            continue;
-        }
-
-        // An opening tag: find its end outside quoted attribute values.
-        if (! insideDocument)  // the first element: look through all that follows, once
-        {
-            insideDocument = true;
-            for (size_t k = i; k + 1 < numBytes; ++k)
-                if (text[k] == '<' && text[k + 1] == '?')
-                    return limit + 1;
-        }
-
-        char quote = 0;
-        bool selfClosing = false;
-        for (; i < numBytes; ++i)
-        {
-            const char c = text[i];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                selfClosing = i > 0 && text[i - 1] == '/';
-                ++i;
-                break;
-            }
-        }
-
-        if (! selfClosing)
-        {
-            deepest = juce::jmax (deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        }
+        return stopped ? XmlOutcome::refused : XmlOutcome::tree;
     }
 
-    return deepest;
-}
+private:
+    static GuardedParse& of (void* self) { return *static_cast<GuardedParse*> (self); }
 
-// The framework's strings take UTF-8 bytes as they come, and its XML parser
-// steps over a broken multi-byte sequence past the end of the text.
-bool isWholeUtf8 (const char* text, size_t numBytes)
-{
-    return numBytes == 0 || juce::CharPointer_UTF8::isValidString (text, (int) numBytes);
-}
-
-bool isHexDigit (char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Every "&#" must open a whole character reference: the framework's parser
-// steps one character past a hex reference that breaks off, past the end of
-// the text when it breaks off there. Checked everywhere, comments included:
-// our own documents never hold a broken one anywhere.
-bool characterReferencesAreWhole (const char* text, size_t numBytes)
-{
-    for (size_t i = 0; i + 1 < numBytes; ++i)
+    void stop()
     {
-        if (text[i] != '&' || text[i + 1] != '#')
-            continue;
-
-        size_t k = i + 2;
-        const bool hex = k < numBytes && (text[k] == 'x' || text[k] == 'X');
-        if (hex)
-            ++k;
-
-        const size_t maxDigits = hex ? 8 : 12;  // as many as the parser takes
-        std::uint64_t code = 0;
-        size_t digits = 0;
-        for (; k < numBytes && digits <= maxDigits; ++k, ++digits)
-        {
-            const char c = text[k];
-            if (hex ? ! isHexDigit (c) : ! (c >= '0' && c <= '9'))
-                break;
-            code = code * (hex ? 16 : 10) + (std::uint64_t) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c);
-        }
-
-        if (digits == 0 || digits > maxDigits || k >= numBytes || text[k] != ';' || code > 0x10ffff)
-            return false;
-        i = k;
-    }
-    return true;
-}
-
-bool attributesAreSafe (const juce::XmlElement& element)
-{
-    const int count = element.getNumAttributes();
-    if (count > maxAttributes)
-        return false;
-
-    std::vector<juce::String> names;
-    names.reserve ((size_t) count);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& name = element.getAttributeName (i);
-        if (name.startsWith ("base64:"))
-            return false;
-        names.push_back (name);
+        stopped = true;
+        XML_StopParser (parser, XML_FALSE);
     }
 
-    std::sort (names.begin(), names.end());
-    if (std::adjacent_find (names.begin(), names.end()) != names.end())
-        return false;
+    static void XMLCALL onStart (void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& p = of (self);
+        if (p.stopped)
+            return;
+        if (++p.depth > p.limits.maxDepth)
+            return p.stop();
 
-    for (const auto* child : element.getChildIterator())
-        if (! attributesAreSafe (*child))
-            return false;
-    return true;
+        int count = 0;
+        for (auto a = attributes; *a != nullptr; a += 2)
+            if (++count > maxAttributes || startsWith (*a, "base64:"))
+                return p.stop();
+
+        p.builder.open (name, attributes);
+    }
+
+    static void XMLCALL onEnd (void* self, const XML_Char*)
+    {
+        // Once stopped, expat may still close an empty element it opened.
+        auto& p = of (self);
+        if (p.stopped)
+            return;
+        --p.depth;
+        p.builder.close();
+    }
+
+    static void XMLCALL onText (void* self, const XML_Char* s, int len)
+    {
+        if (auto& p = of (self); ! p.stopped)
+            p.builder.text (s, len);
+    }
+
+    static void XMLCALL onDeclaration (void* self, const XML_Char*, const XML_Char* encoding, int)
+    {
+        if (encoding != nullptr && juce::String::fromUTF8 (encoding).compareIgnoreCase ("UTF-8") != 0)
+            of (self).stop();
+    }
+
+    static void XMLCALL onDocumentType (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        of (self).stop();
+    }
+
+    static void XMLCALL onEntity (void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                  const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        of (self).stop();
+    }
+
+    const XmlLimits& limits;
+    Builder& builder;
+    XML_Parser parser = nullptr;
+    int depth = 0;
+    bool stopped = false;
+};
+
+// Where the markup starts: past a byte order mark and blanks, and no further
+// than the first NUL. Null when the text holds no markup at all.
+const char* markupIn (const char* text, size_t& numBytes)
+{
+    if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+        numBytes = (size_t) (nul - text);
+
+    const char* const end = text + numBytes;
+    const char* p = text;
+    if (numBytes >= 3 && std::memcmp (p, "\xef\xbb\xbf", 3) == 0)
+        p += 3;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+        ++p;
+
+    if (p == end || *p != '<')
+        return nullptr;
+    numBytes = (size_t) (end - p);
+    return p;
 }
+
+XmlOutcome readXml (const void* data, size_t numBytes, const XmlLimits& limits, Builder& builder)
+{
+    if (numBytes > limits.maxBytes || (numBytes > 0 && data == nullptr))
+        return XmlOutcome::refused;
+    if (numBytes == 0)
+        return XmlOutcome::notXml;
+
+    const auto* markup = markupIn (static_cast<const char*> (data), numBytes);
+    if (markup == nullptr)
+        return XmlOutcome::notXml;
+
+    return GuardedParse (limits, builder).run (markup, numBytes);
+}
+
+juce::String stringOf (const XML_Char* utf8) { return juce::String::fromUTF8 (utf8); }
+
+// Each attribute a property holding its text, as the framework's trees hold
+// what they read; none is ever decoded into anything else.
+class TreeBuilder final : public Builder
+{
+public:
+    void open (const XML_Char* name, const XML_Char** attributes) override
+    {
+        juce::ValueTree element { juce::Identifier (stringOf (name)) };
+        for (auto a = attributes; *a != nullptr; a += 2)
+            element.setProperty (juce::Identifier (stringOf (a[0])), stringOf (a[1]), nullptr);
+
+        if (openElements.empty())
+            root = element;
+        else
+            openElements.back().appendChild (element, nullptr);
+        openElements.push_back (element);
+    }
+
+    void close() override { openElements.pop_back(); }
+
+    juce::ValueTree root;
+
+private:
+    std::vector<juce::ValueTree> openElements;
+};
+
+class ElementBuilder final : public Builder
+{
+public:
+    void open (const XML_Char* name, const XML_Char** attributes) override
+    {
+        keepText();
+        auto* element = new juce::XmlElement (stringOf (name));
+        for (auto a = attributes; *a != nullptr; a += 2)
+            element->setAttribute (juce::Identifier (stringOf (a[0])), stringOf (a[1]));
+
+        if (openElements.empty())
+            root.reset (element);
+        else
+            openElements.back()->addChildElement (element);
+        openElements.push_back (element);
+    }
+
+    void close() override
+    {
+        keepText();
+        openElements.pop_back();
+    }
+
+    // expat hands text over in pieces: gathered, it becomes one text element.
+    void text (const XML_Char* s, int len) override { pendingText.append (s, (size_t) len); }
+    bool keepsText() const override { return true; }
+
+    std::unique_ptr<juce::XmlElement> root;
+
+private:
+    void keepText()
+    {
+        if (! pendingText.empty() && ! openElements.empty())
+            openElements.back()->addTextElement (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size()));
+        pendingText.clear();
+    }
+
+    std::vector<juce::XmlElement*> openElements;
+    std::string pendingText;
+};
 
 juce::Result refused (const juce::File& file, const char* why)
 {
@@ -255,22 +316,20 @@ juce::Result readFile (const juce::File& file, size_t maxBytes, juce::MemoryBloc
 
 XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits)
 {
-    const auto* text = static_cast<const char*> (data);
-    if (numBytes > limits.maxBytes || (numBytes > 0 && text == nullptr))
-        return {};
+    TreeBuilder builder;
+    const auto outcome = readXml (data, numBytes, limits, builder);
+    if (outcome != XmlOutcome::tree)
+        return { outcome, {} };
+    return { outcome, builder.root };
+}
 
-    if (xmlNestingDepth (text, numBytes, limits.maxDepth) > limits.maxDepth || ! isWholeUtf8 (text, numBytes)
-        || ! characterReferencesAreWhole (text, numBytes))
-        return {};
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
-    if (xml == nullptr)
-        return { XmlOutcome::notXml, {} };
-
-    if (! attributesAreSafe (*xml))
-        return {};
-
-    return { XmlOutcome::tree, juce::ValueTree::fromXml (*xml) };
+XmlElementRead parseXmlElement (const void* data, size_t numBytes, const XmlLimits& limits)
+{
+    ElementBuilder builder;
+    const auto outcome = readXml (data, numBytes, limits, builder);
+    if (outcome != XmlOutcome::tree)
+        return { outcome, nullptr };
+    return { outcome, std::move (builder.root) };
 }
 
 bool decodeBase64Block (juce::StringRef text, size_t maxBytes, juce::MemoryBlock& out)

@@ -5,9 +5,10 @@
 // The one way in for everything QUAVIR reads from outside: a host's state
 // chunk, a preset file, the settings file, a file picked in a window. Any of
 // them may be hostile: a pipe or a device instead of a file, far too large,
-// nested deep enough to overflow the recursive XML parser, or crafted for the
-// framework's parsers. What cannot be read safely is refused before the
-// framework sees it.
+// nested without end, or crafted for a parser. Outside XML is read by expat, a
+// parser made for hostile text (streaming, not recursive, strict about
+// well-formedness), and the tree is built here from what it reports, within
+// the limits, as it reads: the framework's own XML parser never sees it.
 namespace untrusted
 {
 // Reads a regular file whole, at most maxBytes of it. The file is checked to
@@ -27,8 +28,8 @@ struct XmlLimits
 enum class XmlOutcome
 {
     tree,     // read: the document's root element as a tree
-    notXml,   // safe to look at, but not an XML document: no tree
-    refused   // unsafe to hand to the framework, or not a regular file within the limit
+    notXml,   // text without any markup (empty, plain text): no tree
+    refused   // markup past a limit or not well-formed, or not a regular file within the limit
 };
 
 struct XmlTree
@@ -37,17 +38,37 @@ struct XmlTree
     juce::ValueTree tree;  // valid only for XmlOutcome::tree
 };
 
-// Refused unparsed: more than maxBytes, nesting deeper than maxDepth, text that
-// is not whole UTF-8, a document type declaration (its entities expand
-// recursively), a processing instruction past the prolog (the parser loops on
-// one), or a character reference that is not "&#" digits ";" or "&#x" hex
-// digits ";" naming a code point (the parser reads past the end of the text
-// after a broken one). Refused after parsing, before it becomes a tree: an
-// attribute named "base64:…" (the tree would allocate whatever size it
-// declares), an element with an attribute twice (not well-formed XML: read
-// with one value and written with the other), and an element with more than
-// maxAttributes attributes.
+// More than maxBytes is refused unparsed. The text ends at its first NUL
+// byte, as text handed over with a terminator does. Text that holds no markup
+// (empty, blank, or not starting with '<' after a byte order mark and blanks)
+// is notXml. Everything else is parsed as UTF-8 whatever it declares, and the
+// parse stops, refused, at the first of:
+//  - an element nested deeper than maxDepth, or with more than maxAttributes
+//    attributes: the limits hold while the tree is built, not after;
+//  - a document type declaration: its entities would expand, and no document
+//    of ours has one;
+//  - a declared encoding other than UTF-8: the text would be read as what it
+//    is not;
+//  - an attribute named "base64:...": the framework's trees decode those into
+//    blocks of whatever size they declare. No document of ours has one, and
+//    refused, one is never carried on into a document we write;
+//  - anything that is not well-formed XML (a broken reference, an attribute
+//    twice, bytes that are not UTF-8, a document cut off): a damaged or
+//    crafted document of ours, refused so that what it would have replaced
+//    stays as it is.
+// Comments, processing instructions and text are skipped; each attribute
+// becomes a property holding its text.
 XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits);
+
+// The same reader for a document whose elements carry text (the host's
+// state file): the root element, built here with its text, null unless the
+// outcome is XmlOutcome::tree.
+struct XmlElementRead
+{
+    XmlOutcome outcome = XmlOutcome::refused;
+    std::unique_ptr<juce::XmlElement> element;
+};
+XmlElementRead parseXmlElement (const void* utf8, size_t numBytes, const XmlLimits& limits);
 
 // readFile, then parseXml: a file that cannot be read within the limit is refused.
 XmlTree parseXmlFile (const juce::File& file, const XmlLimits& limits);

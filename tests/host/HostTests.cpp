@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include "core/PluginProcessor.h"
+#include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,60 @@ void expectRefused (juce::AudioPluginInstance& instance, const juce::MemoryBlock
 }
 } // namespace
 
+// quavir-host's state file in the host's own format: what the host saved
+// passes the check as it is; every other shape is refused with a reason.
+TEST_F (Hosted, theStateFileCheckTakesWhatTheHostSavedAndNothingElse)
+{
+    const auto saved = quavirhost::saveState (instance());
+    juce::MemoryBlock checked;
+    juce::String error;
+    ASSERT_TRUE (quavirhost::checkedHostState (saved.getData(), saved.getSize(), checked, error)) << error;
+    EXPECT_TRUE (checked == saved);
+
+    const auto part = quavirhost::pluginChunk (saved).toBase64Encoding();
+    auto wrapped = [] (const std::string& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    auto withParts = [&] (const std::string& inside) {
+        return wrapped ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VST3PluginState>" + inside + "</VST3PluginState>");
+    };
+    const auto component = "<IComponent>" + part.toStdString() + "</IComponent>";
+
+    struct Case { const char* name; juce::MemoryBlock file; bool taken; };
+    const Case cases[] = {
+        { "the plug-in's part alone", withParts (component), true },
+        { "both parts, blanks between", withParts (" " + component + "\n<IEditController>0.</IEditController>"), true },
+        { "a size of -1", withParts ("<IComponent>-1.</IComponent>"), false },
+        { "a size of 2,000,000,000", withParts ("<IComponent>2000000000.AAAAAAAA</IComponent>"), false },
+        { "a size its text cannot hold", withParts ("<IComponent>7.AAAAAAAA</IComponent>"), false },
+        { "text the framework does not write", withParts ("<IComponent>1.A A</IComponent>"), false },
+        { "an instruction inside the part", withParts ("<IComponent><?x?>\n-</IComponent>"), false },
+        { "no plug-in part", withParts ("<IEditController>0.</IEditController>"), false },
+        { "the part twice", withParts (component + component), false },
+        { "another part", withParts (component + "<Other/>"), false },
+        { "an element inside the part", withParts ("<IComponent><a/></IComponent>"), false },
+        { "text beside the parts", withParts (component + "x"), false },
+        { "attributes", wrapped ("<VST3PluginState a=\"1\">" + component + "</VST3PluginState>"), false },
+        { "another root", wrapped ("<State>" + component + "</State>"), false },
+        { "nested", withParts (hostilexml::repeated ("", "<a>", "</a>", 1 << 20)), false },
+        { "a text length of 0", [&] { auto b = withParts (component); juce::zeromem (b.begin() + 4, 4); return b; }(), false },
+        { "no header", juce::MemoryBlock (component.data(), component.size()), false },
+        { "nothing", juce::MemoryBlock(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock out;
+        error.clear();
+        EXPECT_EQ (quavirhost::checkedHostState (c.file.getData(), c.file.getSize(), out, error), c.taken) << c.name;
+        EXPECT_EQ (error.isEmpty(), c.taken) << c.name << ": " << error;
+    }
+}
+
 TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
 {
     quavirhost::setParameterByName (instance(), "MatterX", "0.25");
@@ -444,21 +499,33 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
     const auto before = quavirhost::saveState (instance());
 
     struct Case { const char* name; std::string chunk; };
-    const Case cases[] = {
-        // Each of these ended the host: an allocation of the declared size, or a
-        // read past the end of the parser's text.
+    std::vector<Case> cases = {
+        // Each of these ended the host once: an allocation of the declared size, a
+        // read past the end of the parser's text, or the parser's recursion.
         { "base64 of size -1", "<VELDO_QUAVIR base64:x=\"-1.\"/>" },
         { "base64 of 500,000,000 bytes", "<VELDO_QUAVIR base64:x=\"500000000.\"/>" },
         { "base64 of 200,000,000 bytes", "<VELDO_QUAVIR SpikeOverride=\"1\" base64:x=\"200000000.\"/>" },
         { "a hex reference at the end", "<VELDO_QUAVIR>&#x" },
         { "a hex reference without its semicolon", "<VELDO_QUAVIR SpikeOverride=\"1\">&#x41" },
+        { "a reference that is an element", "<a>&<b>&#x41;</a>" },
         { "an attribute twice", "<VELDO_QUAVIR BleedOverride=\"1\" SpikeOverride=\"1\" BleedOverride=\"0\"/>" },
         { "30,000 nested elements", [] { std::string s; for (int i = 0; i < 30000; ++i) s += "<A>"; return s; }() },
         { "a processing instruction inside an element", "<VELDO_QUAVIR><?x version=\"1.0\"?>\n-" },
+        // Well-formed, one level deeper than a state may be.
+        { "nine deep", hostilexml::repeated ("", "<VELDO_QUAVIR SpikeOverride=\"1\">", "</VELDO_QUAVIR>", 1 << 20, 9) },
     };
+    for (auto& d : hostilexml::nestings (AudioPluginAudioProcessor::maxStateBytes))
+        cases.push_back ({ d.name, std::move (d.text) });
 
     for (const auto& c : cases)
         expectRefused (instance(), before, c.name, c.chunk);
+
+    // As deep as a state may be: taken.
+    const auto eightDeep = hostilexml::repeated ("", "<VELDO_QUAVIR SpikeOverride=\"1\">", "</VELDO_QUAVIR>", 1 << 20, 8);
+    juce::String error;
+    EXPECT_TRUE (quavirhost::restoreStateChecked (
+        instance(), quavirhost::withPluginChunk (before, eightDeep.data(), eightDeep.size()), error)) << error;
+    EXPECT_FALSE (quavirhost::saveState (instance()) == before);
 }
 
 //==============================================================================

@@ -357,8 +357,13 @@ void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock&
     instance.setStateInformation (state.getData(), (int) state.getSize());
 }
 
-bool restoreStateChecked (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, juce::String& error)
+bool restoreStateChecked (juce::AudioPluginInstance& instance, const juce::MemoryBlock& outsideState,
+                          juce::String& error)
 {
+    juce::MemoryBlock state;
+    if (! checkedHostState (outsideState.getData(), outsideState.getSize(), state, error))
+        return false;
+
     // Saving hands the plug-in the parameter changes the host still holds (a
     // "Random" press among them randomises): the first save settles the state.
     saveState (instance);

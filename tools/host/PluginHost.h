@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostStateFile.h"
+
 #include <memory>
 
 // Loads a built .vst3 bundle the way a host does (JUCE's VST3PluginFormat: the
@@ -45,8 +47,8 @@ juce::MidiMessageSequence builtInPhrase();
 
 // Files named on the command line are read as the plug-in reads its own: a
 // regular file only, within a limit.
+// (maxStateFileBytes: HostStateFile.h.)
 constexpr size_t maxMidiFileBytes = 64 * 1024 * 1024;
-constexpr size_t maxStateFileBytes = 16 * 1024 * 1024;
 
 // A MIDI file's tracks merged, with time stamps in seconds. Empty on failure.
 juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::String& error);
@@ -99,7 +101,8 @@ void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock&
 
 // Restores a state chunk and tells whether the plug-in took it: a plug-in that
 // refuses a state leaves its own unchanged, so a refused chunk leaves the saved
-// state as it was while an accepted one makes it that of the chunk. False, with
-// error saying why, when the plug-in refused it.
+// state as it was while an accepted one makes it that of the chunk. The state
+// goes through checkedHostState first: the framework reads only what that
+// wrote. False, with error saying why, when the check or the plug-in refused it.
 bool restoreStateChecked (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, juce::String& error);
 } // namespace quavirhost

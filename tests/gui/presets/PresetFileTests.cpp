@@ -2,6 +2,7 @@
 // refused, names, and listing.
 
 #include "presets/PresetFixture.h"
+#include "tests/support/HostileXml.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -101,9 +102,10 @@ TEST (PresetFiles, HostileOrBrokenFilesGiveNoTree)
           [] { juce::String t ("<?xml version=\"1.0\"?><!DOCTYPE VELDO_QUAVIR [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
                                "<VELDO_QUAVIR x=\"&b;\"/>");
                return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); }() },
-        { "processing instruction inside",
-          [] { juce::String t ("<VELDO_QUAVIR><?evil x?>text</VELDO_QUAVIR>");
+        { "processing instruction inside, left open",
+          [] { juce::String t ("<VELDO_QUAVIR><?evil x?>text");
                return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); }() },
+        { "a reference that is an element", juce::MemoryBlock ("<a>&<b>&#x41;</a>", 17) },
         { "broken UTF-8",
           [] { juce::MemoryBlock b ("<VELDO_QUAVIR name=\"\xc3\"/>", 24); return b; }() },
         { "too deep",
@@ -127,6 +129,17 @@ TEST (PresetFiles, HostileOrBrokenFilesGiveNoTree)
         ASSERT_TRUE (f.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         EXPECT_FALSE (loadTreeFromFile (f).isValid()) << c.name;
     }
+    for (const auto& d : hostilexml::nestings (AudioPluginAudioProcessor::maxStateBytes))
+    {
+        const auto f = folders.user.getChildFile (juce::String (d.name) + ".preset");
+        ASSERT_TRUE (f.replaceWithData (d.text.data(), d.text.size()));
+        EXPECT_FALSE (loadTreeFromFile (f).isValid()) << d.name;
+    }
+
+    // An instruction inside a whole preset is skipped.
+    const auto withInstruction = folders.user.getChildFile ("instruction.preset");
+    ASSERT_TRUE (withInstruction.replaceWithText ("<VELDO_QUAVIR SpikeOverride=\"1\"><?x y?>text</VELDO_QUAVIR>"));
+    EXPECT_TRUE (loadTreeFromFile (withInstruction)["SpikeOverride"]);
     EXPECT_FALSE (loadTreeFromFile (folders.user.getChildFile ("missing.preset")).isValid());
     EXPECT_FALSE (loadTreeFromFile (folders.user).isValid()) << "a folder";
 

@@ -285,7 +285,7 @@ TEST_F (PresetFixture, AHostilePresetLeavesStateAndUndoHistoryAlone)
     f.getChildFile ("2 other root.preset").replaceWithText ("<SETTINGS showCrosshair=\"1\"/>");
     f.getChildFile ("3 entities.preset").replaceWithText (
         "<!DOCTYPE VELDO_QUAVIR [<!ENTITY a \"x\">]><VELDO_QUAVIR v=\"&a;\"/>");
-    f.getChildFile ("4 instruction.preset").replaceWithText ("<VELDO_QUAVIR><?x y?>z</VELDO_QUAVIR>");
+    f.getChildFile ("4 instruction.preset").replaceWithText ("<VELDO_QUAVIR><?x y?>z");
     f.getChildFile ("5 empty.preset").replaceWithText ("");
 
     setParam ("MatterY", 0.66f);

@@ -1,8 +1,11 @@
 #include "core/EmbeddedResources.h"
 #include "core/Identifiers.h"
 #include "core/SharedSettings.h"
+#include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -130,13 +133,17 @@ TEST_F (Settings, aHostileFileGivesTheDefaultsAndStaysAsItIs)
         nested << "<A>";
 
     struct Case { const char* name; juce::String text; };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "30,000 nested elements", nested },
         { "a processing instruction inside an element", "<A><?x version=\"1.0\"?>\n" },
         { "a base64 attribute", "<SETTINGS base64:x=\"-1.\" showCrosshair=\"0\"/>" },
         { "a broken character reference", "<SETTINGS showCrosshair=\"0\">&#x" },
+        { "a reference that is an element", "<a>&<b>&#x41;</a>" },
         { "an attribute twice", "<SETTINGS showCrosshair=\"0\" showCrosshair=\"0\"/>" },
+        { "nine deep", "<SETTINGS showCrosshair=\"0\"><a><a><a><a><a><a><a><a/></a></a></a></a></a></a></a></SETTINGS>" },
     };
+    for (const auto& d : hostilexml::nestings (SharedSettings::maxFileBytes))
+        cases.push_back ({ d.name, juce::String::fromUTF8 (d.text.data(), (int) d.text.size()) });
 
     const auto file = SharedSettings::getFile();
     for (const auto& c : cases)

@@ -235,13 +235,13 @@ TEST (State, aPressStillWaitingForTheMessageThreadDoesNotOutliveALoad)
     EXPECT_FALSE (p->undoManager.canUndo());
 }
 
-TEST (State, chunksThatDoNotParseLeaveAValidState)
+TEST (State, chunksThatAreNotXmlLeaveAValidState)
 {
     ProcessorWithFake p;
     p->setModel (9);
     const auto biases = p->getRandomBiases();
 
-    for (const juce::String bad : { "", "not xml at all", "<VELDO_QUAVIR", "<a><b></a>" })
+    for (const juce::String bad : { "", " \r\n", "not xml at all", "VELDO_QUAVIR/>" })
     {
         p->stressOverride = true;
         load (*p, bad);
@@ -262,7 +262,7 @@ TEST (State, chunksThatDoNotParseLeaveAValidState)
     EXPECT_TRUE (treeOf (chunkOf (*p)).hasType (IDs::VELDO_QUAVIR));
 }
 
-TEST (State, oversizedOrDeeplyNestedChunksAreRefusedUnparsed)
+TEST (State, oversizedOrDeeplyNestedChunksAreRefused)
 {
     ProcessorWithFake p;
     p->spikeOverride = true;
@@ -280,7 +280,7 @@ TEST (State, oversizedOrDeeplyNestedChunksAreRefusedUnparsed)
     load (*p, deep);
     EXPECT_TRUE (Snapshot (p) == before);
 
-    // Entities are expanded recursively by the parser: a declaration of them is refused.
+    // Entities would expand: a declaration of them is refused.
     load (*p, "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"&a;&a;\">]>"
               "<VELDO_QUAVIR SpikeOverride=\"0\" x=\"&a;\"/>");
     EXPECT_TRUE (Snapshot (p) == before);
@@ -289,10 +289,10 @@ TEST (State, oversizedOrDeeplyNestedChunksAreRefusedUnparsed)
     p->setStateInformation ("<VELDO_QUAVIR/>", -5);
     EXPECT_TRUE (Snapshot (p) == before);
 
-    // Depth hidden behind comments, quotes and self-closing tags is counted right.
+    // What looks like elements in comments, values and character data is not depth.
     const juce::String shallow = "<?xml version=\"1.0\"?><!-- <a><a><a><a><a><a><a><a><a> -->"
-                                 "<VELDO_QUAVIR SpikeOverride=\"0\" note=\"<a><a><a><a><a><a><a><a><a>\">"
-                                 "<b/><b/><c><d/></c></VELDO_QUAVIR>";
+                                 "<VELDO_QUAVIR SpikeOverride=\"0\" note=\"&lt;a>&lt;a>&lt;a>&lt;a>&lt;a>&lt;a>&lt;a>&lt;a>&lt;a>\">"
+                                 "<b/><b/><c><d/><![CDATA[<a><a><a><a><a><a><a><a><a>]]></c></VELDO_QUAVIR>";
     load (*p, shallow);
     EXPECT_FALSE (p->spikeOverride);
 
@@ -392,23 +392,23 @@ TEST (State, everyParameterIsSavedWithAValueEvenRightAfterAnEmptyState)
     EXPECT_EQ (chunkOf (*p), first);
 }
 
-TEST (State, aProcessingInstructionInsideAnElementIsRefusedUnparsed)
+TEST (State, instructionsAreSkippedButADocumentLeftOpenAfterOneIsRefused)
 {
-    // The framework's parser never returns from this text.
+    // The framework's parser never returned from this text: an open document.
     ProcessorWithFake p;
     p->spikeOverride = true;
     const Snapshot before (p);
     load (*p, "<VELDO_QUAVIR><?x version=\"1.0\"?>\r\n-");
     EXPECT_TRUE (Snapshot (p) == before);
 
-    // In the prolog one is ordinary.
     load (*p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELDO_QUAVIR SpikeOverride=\"0\"/>");
     EXPECT_FALSE (p->spikeOverride);
+    load (*p, "<VELDO_QUAVIR SpikeOverride=\"1\"><?x version=\"1.0\"?>\r\n-</VELDO_QUAVIR>");
+    EXPECT_TRUE (p->spikeOverride);
 }
 
-TEST (State, textThatIsNotWholeUtf8IsRefusedUnparsed)
+TEST (State, textThatIsNotWholeUtf8IsRefused)
 {
-    // The parser would step over the broken sequence and past the end of the text.
     ProcessorWithFake p;
     p->spikeOverride = true;
     const Snapshot before (p);
@@ -418,7 +418,7 @@ TEST (State, textThatIsNotWholeUtf8IsRefusedUnparsed)
     EXPECT_FALSE (AudioPluginAudioProcessor::parseStateText (broken, sizeof (broken)).isValid());
 }
 
-TEST (State, chunksCraftedForTheFrameworksParserAreRefusedWithTheStateAndItsHistoryUntouched)
+TEST (State, hostileOrDamagedChunksAreRefusedWithTheStateAndItsHistoryUntouched)
 {
     ProcessorWithFake p;
     p->spikeOverride = true;
@@ -432,11 +432,14 @@ TEST (State, chunksCraftedForTheFrameworksParserAreRefusedWithTheStateAndItsHist
         "<VELDO_QUAVIR SpikeOverride=\"0\" base64:x=\"-1.\"/>",
         "<VELDO_QUAVIR SpikeOverride=\"0\" base64:x=\"500000000.\"/>",
         "<VELDO_QUAVIR SpikeOverride=\"0\"><PARAM id=\"Fluid\" base64:value=\"200000000.\"/></VELDO_QUAVIR>",
-        // The parser would read past the end of the text.
+        // Broken references: the framework's parser read past the end of the text.
         "<VELDO_QUAVIR>&#x",
         "<VELDO_QUAVIR SpikeOverride=\"0\">&#x41",
         // Applied with one value and saved with the other.
         "<VELDO_QUAVIR SpikeOverride=\"0\" BleedOverride=\"1\" BleedOverride=\"0\"/>",
+        // Damaged: cut off, or its elements crossed.
+        "<VELDO_QUAVIR SpikeOverride=\"0\"",
+        "<VELDO_QUAVIR SpikeOverride=\"0\"><a><b></a></VELDO_QUAVIR>",
     };
 
     for (const auto* text : hostile)

@@ -1,4 +1,5 @@
 #include "core/UntrustedInput.h"
+#include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -29,67 +30,167 @@ protected:
 };
 } // namespace
 
-TEST (UntrustedXml, whatTheFrameworkCannotParseSafelyIsRefusedAndTheRestRead)
+TEST (UntrustedXml, textWithoutMarkupIsNotXmlAndMarkupIsReadOnlyWhenWellFormedWithinTheLimits)
 {
     struct Case { const char* name; std::string text; XmlOutcome expected; };
     const Case cases[] = {
-        { "a plain document", "<?xml version=\"1.0\"?>\r\n<A b=\"1\"><C d=\"&amp;&lt;&#65;&#x41;&#X10FFFF;\"/></A>",
+        { "a plain document", "<?xml version=\"1.0\"?>\r\n<A b=\"1\"><C d=\"&amp;&lt;&#65;&#x41;&#x10FFFF;\"/></A>",
           XmlOutcome::tree },
         { "a reference of twelve digits", "<A b=\"&#000000000065;\"/>", XmlOutcome::tree },
-        { "a lone ampersand, no reference: left to the parser", "<A>&</A>", XmlOutcome::notXml },
-        { "not XML", "not xml at all <", XmlOutcome::notXml },
+        { "a hex reference of nine digits", "<A b=\"&#x000000041;\"/>", XmlOutcome::tree },
+        { "a broken reference in a comment", "<A/><!-- &#x -->", XmlOutcome::tree },
+        { "comments and instructions inside", "<A><!-- c --><?x y?>text<B/><?z?></A><!-- after -->", XmlOutcome::tree },
+        { "a byte order mark and blanks before the declaration",
+          "\xef\xbb\xbf \r\n<?xml version=\"1.0\" encoding=\"utf-8\"?><A/>", XmlOutcome::tree },
+        { "a terminator and what follows it", std::string ("<A/>\r\n\0<<junk", 13), XmlOutcome::tree },
+
         { "empty", "", XmlOutcome::notXml },
+        { "blank", " \r\n\t", XmlOutcome::notXml },
+        { "not XML", "not xml at all <", XmlOutcome::notXml },
+        { "control bytes", "\x01\x02 not a preset", XmlOutcome::notXml },
+        { "nothing before the terminator", std::string ("\0<A/>", 5), XmlOutcome::notXml },
 
-        // The parser allocates the size a base64 attribute declares.
-        { "a base64 attribute", "<A base64:x=\"-1.\"/>", XmlOutcome::refused },
-        { "a large base64 attribute", "<A b=\"1\"><C base64:data=\"500000000.\"/></A>", XmlOutcome::refused },
-
-        // A broken reference sends the parser past the end of its text.
+        // Damaged or crafted documents: refused, never half read.
+        { "cut off", "<VELDO_QUAVIR", XmlOutcome::refused },
+        { "crossed elements", "<a><b></a>", XmlOutcome::refused },
+        { "a lone ampersand", "<A>&</A>", XmlOutcome::refused },
+        { "a reference that is an element", "<a>&<b>&#x41;</a>", XmlOutcome::refused },
+        { "an entity never declared", "<A b=\"&x;\"/>", XmlOutcome::refused },
         { "a hex reference at the end", "<A>&#x", XmlOutcome::refused },
         { "a hex reference without its semicolon", "<A>&#x41", XmlOutcome::refused },
         { "a hex reference broken off in a value", "<A b=\"&#x4g;\"/>", XmlOutcome::refused },
         { "a hex reference without digits", "<A b=\"&#x;\"/>", XmlOutcome::refused },
+        { "an upper-case hex reference", "<A b=\"&#X41;\"/>", XmlOutcome::refused },
         { "a decimal reference at the end", "<A>&#65", XmlOutcome::refused },
         { "a reference with nothing after it", "<A>&#", XmlOutcome::refused },
         { "a reference beyond the code points", "<A b=\"&#x110000;\"/>", XmlOutcome::refused },
-        { "a hex reference of nine digits", "<A b=\"&#x000000041;\"/>", XmlOutcome::refused },
-        { "a broken reference in a comment", "<A/><!-- &#x -->", XmlOutcome::refused },
+        { "a reference to a control character", "<A b=\"&#1;\"/>", XmlOutcome::refused },
+        { "a second root", "<A/><B/>", XmlOutcome::refused },
+        { "an instruction inside, left open", "<A><?x version=\"1.0\"?>\r\n-", XmlOutcome::refused },
+        { "a declaration inside", "<A><?xml version=\"1.0\"?></A>", XmlOutcome::refused },
 
-        // Not well-formed: one value is read and the other written back.
+        // Not well-formed: one value would be read and the other written back.
         { "an attribute twice", "<A BleedOverride=\"1\" x=\"2\" BleedOverride=\"0\"/>", XmlOutcome::refused },
         { "an attribute twice in a child", "<A><B a=\"1\" a=\"1\"/></A>", XmlOutcome::refused },
 
-        // The parser's entity expansion, endless loop and reading past the text.
+        // The framework would allocate the size a base64 attribute declares.
+        { "a base64 attribute", "<A base64:x=\"-1.\"/>", XmlOutcome::refused },
+        { "a large base64 attribute", "<A b=\"1\"><C base64:data=\"500000000.\"/></A>", XmlOutcome::refused },
+
         { "a document type", "<!DOCTYPE s [<!ENTITY a \"&a;\">]><A x=\"&a;\"/>", XmlOutcome::refused },
-        { "a processing instruction inside", "<A><?x version=\"1.0\"?>\r\n-", XmlOutcome::refused },
+        { "a document type without entities", "<!DOCTYPE A><A/>", XmlOutcome::refused },
+        { "another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A b=\"\xe9\"/>", XmlOutcome::refused },
+        { "another encoding, the text UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><A/>", XmlOutcome::refused },
         { "broken UTF-8", std::string ("<A b=\"\xc2\"/>"), XmlOutcome::refused },
+        { "a surrogate in UTF-8", std::string ("<A b=\"\xed\xa0\x80\"/>"), XmlOutcome::refused },
+        { "over the size", "<A/>" + std::string (limits.maxBytes, ' '), XmlOutcome::refused },
     };
 
     for (const auto& c : cases)
+    {
         EXPECT_EQ (outcomeOf (c.text), c.expected) << c.name;
+        // The reader that keeps text takes and refuses the same documents.
+        EXPECT_EQ (untrusted::parseXmlElement (c.text.data(), c.text.size(), limits).outcome, c.expected) << c.name;
+    }
+}
 
-    std::string deep;
-    for (int i = 0; i < 9; ++i)
-        deep += "<a>";
-    EXPECT_EQ (outcomeOf (deep), XmlOutcome::refused);
-    EXPECT_EQ (outcomeOf (std::string (limits.maxBytes + 1, ' ')), XmlOutcome::refused);
+TEST (UntrustedXml, nestingAndAttributesAreHeldToTheLimitsWhileReading)
+{
+    auto nested = [] (int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += "<a>";
+        for (int i = 0; i < depth; ++i)
+            s += "</a>";
+        return s;
+    };
+    EXPECT_EQ (outcomeOf (nested (8)), XmlOutcome::tree);
+    EXPECT_EQ (outcomeOf (nested (9)), XmlOutcome::refused);
 
-    std::string manyAttributes = "<A";
-    for (int i = 0; i <= untrusted::maxAttributes; ++i)
-        manyAttributes += " a" + std::to_string (i) + "=\"\"";
-    manyAttributes += "/>";
-    EXPECT_EQ (untrusted::parseXml (manyAttributes.data(), manyAttributes.size(), { 1 << 20, 8 }).outcome,
-               XmlOutcome::refused);
+    auto withAttributes = [] (int count) {
+        std::string s = "<A><B";
+        for (int i = 0; i < count; ++i)
+            s += " a" + std::to_string (i) + "=\"\"";
+        return s + "/></A>";
+    };
+    const untrusted::XmlLimits roomy { 1 << 20, 8 };
+    const auto most = withAttributes (untrusted::maxAttributes), tooMany = withAttributes (untrusted::maxAttributes + 1);
+    const auto read = untrusted::parseXml (most.data(), most.size(), roomy);
+    ASSERT_EQ (read.outcome, XmlOutcome::tree);
+    EXPECT_EQ (read.tree.getChild (0).getNumProperties(), untrusted::maxAttributes);
+    EXPECT_EQ (untrusted::parseXml (tooMany.data(), tooMany.size(), roomy).outcome, XmlOutcome::refused);
+}
+
+// At full size, under the state's limit.
+TEST (UntrustedXml, documentsNestedPastTheLimitAreRefusedAtFullSize)
+{
+    constexpr size_t maxBytes = 1024 * 1024;
+    auto documents = hostilexml::nestings (maxBytes);
+    documents.push_back ({ "plain nesting", hostilexml::repeated ("<VELDO_QUAVIR>", "<a>", "</a>", maxBytes) });
+    for (const auto& d : documents)
+    {
+        ASSERT_LE (d.text.size(), maxBytes);
+        EXPECT_EQ (untrusted::parseXml (d.text.data(), d.text.size(), { maxBytes, 8 }).outcome, XmlOutcome::refused)
+            << d.name;
+    }
+
+    // Wide is not deep: every sibling that fits is read.
+    std::string siblings = "<A>";
+    while (siblings.size() + 8 <= maxBytes)
+        siblings += "<b/>";
+    siblings += "</A>";
+    const auto read = untrusted::parseXml (siblings.data(), siblings.size(), { maxBytes, 8 });
+    ASSERT_EQ (read.outcome, XmlOutcome::tree);
+    EXPECT_EQ (read.tree.getNumChildren(), (int) (maxBytes - 7) / 4);
+}
+
+TEST (UntrustedXml, whatTheFrameworksWriterWroteReadsBackTheSame)
+{
+    juce::ValueTree state ("VELDO_QUAVIR");
+    state.setProperty ("BleedOverride", true, nullptr);
+    state.setProperty ("text", juce::String::fromUTF8 ("&<>\"' \t\r\n\xc3\xa9\xf0\x9d\x84\x9e;&#x41;"), nullptr);
+    state.setProperty ("number", -0.000123456789, nullptr);
+    juce::ValueTree param ("PARAM");
+    param.setProperty ("id", "Fluid", nullptr).setProperty ("value", 450.5, nullptr);
+    state.appendChild (param, nullptr);
+    juce::ValueTree deepest = state;
+    for (int level = 2; level <= limits.maxDepth; ++level)
+    {
+        juce::ValueTree child ("L" + juce::String (level));
+        child.setProperty ("base64", "1.QA", nullptr);  // an ordinary name, an ordinary value
+        deepest.appendChild (child, nullptr);
+        deepest = child;
+    }
+
+    const juce::String written[] = {
+        state.toXmlString(),
+        state.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+    };
+    for (const auto& text : written)
+    {
+        const auto read = untrusted::parseXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+        ASSERT_EQ (read.outcome, XmlOutcome::tree) << text;
+        EXPECT_TRUE (read.tree.isEquivalentTo (state)) << read.tree.toXmlString();
+        EXPECT_TRUE (read.tree["BleedOverride"].isString());  // as the framework's trees read properties
+    }
 }
 
 TEST (UntrustedXml, aReadDocumentIsItsRootAsATree)
 {
-    const std::string text = "<A b=\"1&#x41;\"><C/></A>";
+    const std::string text = "<A b=\"1&#x41;\" c=\"x\r\ny\">text<C/><![CDATA[more]]></A>";
     const auto read = untrusted::parseXml (text.data(), text.size(), limits);
     ASSERT_EQ (read.outcome, XmlOutcome::tree);
     EXPECT_TRUE (read.tree.hasType ("A"));
     EXPECT_EQ (read.tree["b"].toString(), "1A");
+    EXPECT_EQ (read.tree["c"].toString(), "x y");  // a line break in a value is a blank in XML
+    EXPECT_EQ (read.tree.getPropertyName (0).toString(), "b");
     EXPECT_EQ (read.tree.getNumChildren(), 1);
+
+    const auto element = untrusted::parseXmlElement (text.data(), text.size(), limits);
+    ASSERT_EQ (element.outcome, XmlOutcome::tree);
+    EXPECT_EQ (element.element->getAllSubText(), "textmore");
+    EXPECT_EQ (element.element->getNumChildElements(), 3);  // text, C, text
+    EXPECT_EQ (element.element->getStringAttribute ("b"), "1A");
 }
 
 TEST (UntrustedBase64, aBlockIsDecodedOnlyWhenItsTextCanHoldTheSizeItDeclares)
