@@ -25,9 +25,58 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+ #define QUAVIR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QUAVIR_ADDRESS_SANITIZER 1
+ #endif
+#endif
+
 namespace
 {
 juce::File program;
+
+// The OpenGL driver of the virtual display is loaded by the program's editor
+// and unloaded when its display closes, before the leak check runs: what it
+// keeps would be reported with no name for the sanitizer stage to suppress.
+// Loaded ahead of the program, it stays to the end and keeps its name.
+const char* const openGLDriver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
+
+// The variables the program runs with: ours, HOME and the configuration folder
+// (the framework finds it through XDG_CONFIG_HOME) in the given folder.
+std::vector<std::string> programEnvironment (const juce::File& home)
+{
+    std::vector<std::string> variables;
+    std::string preload, asanOptions;
+    for (auto** v = environ; *v != nullptr; ++v)
+    {
+        const juce::String variable (*v);
+        if (variable.startsWith ("LD_PRELOAD="))
+            preload = variable.fromFirstOccurrenceOf ("=", false, false).toStdString();
+        else if (variable.startsWith ("ASAN_OPTIONS="))
+            asanOptions = variable.fromFirstOccurrenceOf ("=", false, false).toStdString();
+        else if (! variable.startsWith ("HOME=") && ! variable.startsWith ("XDG_CONFIG_HOME="))
+            variables.emplace_back (*v);
+    }
+    variables.push_back ("HOME=" + home.getFullPathName().toStdString());
+    variables.push_back ("XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString());
+
+   #if QUAVIR_ADDRESS_SANITIZER
+    if (juce::File (openGLDriver).existsAsFile())
+    {
+        // Then the sanitizer's runtime is no longer the first library loaded,
+        // which it checks by default.
+        preload = std::string (openGLDriver) + (preload.empty() ? "" : ":" + preload);
+        asanOptions += (asanOptions.empty() ? "" : ":") + std::string ("verify_asan_link_order=0");
+    }
+   #endif
+    if (! preload.empty())
+        variables.push_back ("LD_PRELOAD=" + preload);
+    if (! asanOptions.empty())
+        variables.push_back ("ASAN_OPTIONS=" + asanOptions);
+    return variables;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,9 +90,8 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-// The standalone program, running with HOME (and the configuration folder the
-// framework finds through XDG_CONFIG_HOME) in the given folder; its output
-// goes to a log beside it.
+// The standalone program, running with its home in the given folder; its
+// output goes to a log beside it.
 class ProgramRun
 {
 public:
@@ -61,13 +109,7 @@ public:
             XSync (display, False);
         }
 
-        std::vector<std::string> variables;
-        for (auto** v = environ; *v != nullptr; ++v)
-            if (! juce::String (*v).startsWith ("HOME=") && ! juce::String (*v).startsWith ("XDG_CONFIG_HOME="))
-                variables.emplace_back (*v);
-        variables.push_back ("HOME=" + home.getFullPathName().toStdString());
-        variables.push_back ("XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString());
-
+        auto variables = programEnvironment (home);
         std::vector<char*> envp;
         for (auto& v : variables)
             envp.push_back (v.data());

@@ -118,9 +118,9 @@ TEST_F (StandaloneSettingsFile, aFileThatCannotBeReadSafelyIsRefusedWholeAndNeve
           "is not a settings file that can be read safely" },
         { "an audio set-up one level too deep",
           settingsDocument (audioSetup (nested ("DEVICESETUP", StandaloneSettings::maxFileDepth - 1))), "is not a settings file that can be read safely" },
-        { "an audio set-up nested deep as text",
-          settingsDocument (good + "<VALUE name=\"audioSetup\" val=\"" + juce::String::repeatedString ("&lt;A&gt;", 30000)
-                            + juce::String::repeatedString ("&lt;/A&gt;", 30000) + "\"/>"),
+        { "an audio set-up too deep, as text",
+          settingsDocument (good + "<VALUE name=\"audioSetup\" val=\""
+                            + nested ("A", StandaloneSettings::maxFileDepth + 1).replace ("<", "&lt;").replace (">", "&gt;") + "\"/>"),
           "\"audioSetup\" holds XML" },
         { "a processing instruction inside an element", settingsDocument (good + "<VALUE name=\"x\"><?pi?>text</VALUE>"),
           "is not a settings file that can be read safely" },
