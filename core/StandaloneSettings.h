@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+// The standalone program's own settings, as the framework's standalone window
+// keeps them: the audio device set-up, the plug-in's state, the window's
+// position. They live where, and in the form in which, the framework's own
+// settings file keeps them ("~/.config/QUAVIR.settings" on Linux, a
+// PROPERTIES document of VALUE elements), so that a file written by an
+// earlier build keeps working.
+//
+// The framework would read that file with its own readers before the plug-in
+// exists: a pipe there blocks its start, a deep document overflows its parser,
+// a plug-in state whose base64 block declares a size of "-1." aborts it. Here
+// the file goes through the guarded reader instead (core/UntrustedInput.h),
+// and the window is handed this set, whose contents our reader produced:
+// - every value that is XML is handed on as the framework's writer writes it
+//   from the tree our reader checked, so the text the window parses again
+//   (the audio set-up) is never the outside text;
+// - the plug-in's state must decode within the state's limit.
+// A file that fails any of this is refused whole: the program runs with
+// defaults and never writes over the file, which may not be ours to replace
+// (a pipe, a device, or a file someone else is writing). A missing file, or a
+// regular one that is not a settings document at all, is written as the
+// framework would: a few seconds after a change, and when the set goes.
+class StandaloneSettings final : public juce::PropertySet,
+                                 private juce::Timer
+{
+public:
+    // Loads the file; an absent or refused one leaves the set empty.
+    explicit StandaloneSettings (const juce::File& fileToUse);
+    ~StandaloneSettings() override;
+
+    // Where the framework's standalone program keeps the settings of the
+    // application of that name.
+    static juce::File defaultFile (const juce::String& applicationName);
+
+    // Room for the plug-in's largest state in base64 beside the rest.
+    static constexpr size_t maxFileBytes = 2 * 1024 * 1024;
+    // PROPERTIES, VALUE, the audio set-up and its MIDI inputs, with room to spare.
+    static constexpr int maxFileDepth = 8;
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    // Why the file was refused, naming it; empty when it was not.
+    const juce::String& getRefusal() const noexcept { return refusal; }
+    bool wasRefused() const noexcept { return refusal.isNotEmpty(); }
+
+    // Writes the values when one changed since the last write; a refused
+    // file is never written. True when nothing is left to write.
+    bool saveIfNeeded();
+
+    // Writes the values as the framework's settings file does (XML, replacing
+    // the file through a temporary one beside it). False when the file was
+    // refused or the write failed.
+    bool save();
+
+private:
+    void propertyChanged() override;
+    void timerCallback() override;
+    // Both give why the file is refused, or nothing.
+    juce::String load();
+    juce::String loadValues (const juce::ValueTree& document);
+
+    const juce::File file;
+    juce::String refusal;
+    bool needsWriting = false;
+
+    JUCE_DECLARE_NON_COPYABLE (StandaloneSettings)
+};

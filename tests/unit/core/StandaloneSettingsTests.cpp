@@ -1,0 +1,210 @@
+#include "core/StandaloneSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+class StandaloneSettingsFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("quavir-standalone");
+        ASSERT_TRUE (folder.createDirectory());
+        file = folder.getChildFile ("QUAVIR.settings");
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::MemoryBlock bytes() const
+    {
+        juce::MemoryBlock b;
+        file.loadFileAsData (b);
+        return b;
+    }
+
+    // The settings the window would have written by the time the program ends.
+    static void useAsTheWindowDoes (StandaloneSettings& settings)
+    {
+        settings.setValue ("windowX", 12);
+        settings.setValue ("filterState", juce::MemoryBlock ("state", 5).toBase64Encoding());
+    }
+
+    juce::File folder, file;
+};
+
+juce::String nested (const juce::String& tag, int depth)
+{
+    return juce::String::repeatedString ("<" + tag + ">", depth) + juce::String::repeatedString ("</" + tag + ">", depth);
+}
+
+std::string settingsDocument (const juce::String& values)
+{
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values + "</PROPERTIES>\n").toStdString();
+}
+} // namespace
+
+TEST (StandaloneSettings, liveWhereTheFrameworksStandaloneProgramKeepsThem)
+{
+    EXPECT_EQ (StandaloneSettings::defaultFile ("QUAVIR"),
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/QUAVIR.settings"));
+}
+
+// The framework's own settings file writes the fixture, as an earlier build of
+// the program did, and reads it back as the reference.
+TEST_F (StandaloneSettingsFile, aFileTheFrameworkWroteReadsAsItReadsItAndIsWrittenByteForByteTheSame)
+{
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    {
+        juce::PropertiesFile written (file, options);
+        written.setValue ("windowX", 40);
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", "a <device> & \"its\" name");
+        setup.setAttribute ("audioDeviceRate", 48000.0);
+        setup.createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Keys");
+        written.setValue ("audioSetup", &setup);
+        written.setValue ("shouldMuteInput", true);
+        written.setValue ("filterState", juce::MemoryBlock ("<A b=\"1\"/>", 10).toBase64Encoding());
+        written.setValue ("lastStateFile", "/home/someone/<a> state.xml");
+        ASSERT_TRUE (written.save());
+    }
+    const auto original = bytes();
+    juce::PropertiesFile reference (file, options);
+
+    {
+        StandaloneSettings settings (file);
+        EXPECT_FALSE (settings.wasRefused());
+        EXPECT_EQ (settings.getAllProperties(), reference.getAllProperties());
+        EXPECT_EQ (settings.getValue ("audioSetup"),
+                   "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"a &lt;device&gt; &amp; &quot;its&quot; name\" "
+                   "audioDeviceRate=\"48000.0\"><MIDIINPUT name=\"Keys\"/></DEVICESETUP>");
+
+        ASSERT_TRUE (settings.save());
+        EXPECT_EQ (bytes(), original);
+    }
+    EXPECT_EQ (bytes(), original);  // nothing changed since: not written again
+}
+
+TEST_F (StandaloneSettingsFile, xmlWrittenAsTextIsHandedOnAsTheFrameworkWritesItAndStoredAsAnElement)
+{
+    ASSERT_TRUE (file.replaceWithText (settingsDocument (
+        "<VALUE name='audioSetup' val='  &lt;DEVICESETUP   deviceType = \"ALSA\"&gt;&lt;MIDIINPUT name=\"Keys\"&gt;&lt;/MIDIINPUT&gt;&lt;/DEVICESETUP&gt;'/>\n"
+        "<VALUE name='lastStateFile' val='not &lt;xml'/>\n")));
+
+    StandaloneSettings settings (file);
+    EXPECT_EQ (settings.getValue ("audioSetup"), "<DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"Keys\"/></DEVICESETUP>");
+    EXPECT_EQ (settings.getValue ("lastStateFile"), "not <xml");
+
+    settings.setValue ("windowX", 1);
+    ASSERT_TRUE (settings.saveIfNeeded());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("<VALUE name=\"audioSetup\">\r\n    <DEVICESETUP deviceType=\"ALSA\">")) << text;
+    EXPECT_TRUE (text.contains ("<VALUE name=\"lastStateFile\" val=\"not &lt;xml\"/>")) << text;
+}
+
+TEST_F (StandaloneSettingsFile, aFileThatCannotBeReadSafelyIsRefusedWholeAndNeverWritten)
+{
+    const auto state = [] (const juce::String& block) { return "<VALUE name=\"filterState\" val=\"" + block + "\"/>\n"; };
+    const auto audioSetup = [] (const juce::String& inner) { return "<VALUE name=\"audioSetup\">" + inner + "</VALUE>\n"; };
+    const juce::String good = "<VALUE name=\"windowX\" val=\"40\"/>\n";
+
+    struct Case { const char* name; std::string text; const char* why; };
+    const Case cases[] = {
+        { "30,000 nested elements", nested ("PROPERTIES", 30000).toStdString(), "is not a settings file that can be read safely" },
+        { "an audio set-up nested 30,000 deep", settingsDocument (good + audioSetup (nested ("DEVICESETUP", 30000))),
+          "is not a settings file that can be read safely" },
+        { "an audio set-up one level too deep",
+          settingsDocument (audioSetup (nested ("DEVICESETUP", StandaloneSettings::maxFileDepth - 1))), "is not a settings file that can be read safely" },
+        { "an audio set-up too deep, as text",
+          settingsDocument (good + "<VALUE name=\"audioSetup\" val=\""
+                            + nested ("A", StandaloneSettings::maxFileDepth + 1).replace ("<", "&lt;").replace (">", "&gt;") + "\"/>"),
+          "\"audioSetup\" holds XML" },
+        { "a processing instruction inside an element", settingsDocument (good + "<VALUE name=\"x\"><?pi?>text</VALUE>"),
+          "is not a settings file that can be read safely" },
+        { "a document type", "<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaa\">]>" + settingsDocument (good), "is not a settings file that can be read safely" },
+        { "a base64 attribute", settingsDocument ("<VALUE name=\"x\" base64:val=\"-1.\"/>"), "is not a settings file that can be read safely" },
+        { "broken UTF-8", "<PROPERTIES><VALUE name=\"x\" val=\"\xc3\"/></PROPERTIES>", "is not a settings file that can be read safely" },
+        { "a state of size -1", settingsDocument (good + state ("-1.abcdefgh")), "\"filterState\" is not a plug-in state" },
+        { "a state larger than its text", settingsDocument (good + state ("2000000000.abcd")), "\"filterState\" is not a plug-in state" },
+        { "a state larger than the plug-in reads", settingsDocument (state ("1048577." + juce::String::repeatedString ("A", 1398104))),
+          "\"filterState\" is not a plug-in state" },
+        { "a file over the limit", settingsDocument (good + juce::String::repeatedString (" ", (int) StandaloneSettings::maxFileBytes)),
+          "is too large" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+        const auto original = bytes();
+        {
+            StandaloneSettings settings (file);
+            EXPECT_TRUE (settings.getRefusal().startsWith (file.getFullPathName())) << settings.getRefusal();
+            EXPECT_TRUE (settings.getRefusal().contains (c.why)) << settings.getRefusal();
+            EXPECT_EQ (settings.getAllProperties().size(), 0);
+
+            useAsTheWindowDoes (settings);
+            EXPECT_EQ (settings.getValue ("windowX"), "12");  // the run goes on with its own settings
+            EXPECT_FALSE (settings.saveIfNeeded());
+        }
+        EXPECT_EQ (bytes(), original);
+    }
+}
+
+TEST_F (StandaloneSettingsFile, somethingElseWhereTheFileBelongsIsRefusedAndLeftThere)
+{
+    // A pipe is refused without waiting for a writer.
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        StandaloneSettings settings (file);
+        EXPECT_TRUE (settings.getRefusal().contains ("is not a file")) << settings.getRefusal();
+        useAsTheWindowDoes (settings);
+    }
+    struct stat st {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_TRUE (S_ISFIFO (st.st_mode));
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.getChildFile ("inside").create());
+    {
+        StandaloneSettings settings (file);
+        EXPECT_TRUE (settings.wasRefused());
+        useAsTheWindowDoes (settings);
+    }
+    EXPECT_TRUE (file.getChildFile ("inside").existsAsFile());
+}
+
+// As the framework would: a missing file, or one that is not a settings
+// document, gives an empty set and is written with the run's settings.
+TEST_F (StandaloneSettingsFile, aMissingFileOrOneThatIsNoSettingsDocumentIsWrittenWithTheRunsSettings)
+{
+    struct Case { const char* name; const char* text; };
+    const Case cases[] = {
+        { "no file", nullptr },
+        { "an empty file", "" },
+        { "a file cut short", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"windowX\" va" },
+        { "another document", "<SETTINGS windowX=\"40\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.deleteFile();
+        if (c.text != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (c.text));
+        }
+        {
+            StandaloneSettings settings (file);
+            EXPECT_FALSE (settings.wasRefused());
+            EXPECT_EQ (settings.getAllProperties().size(), 0);
+            useAsTheWindowDoes (settings);
+        }
+        StandaloneSettings reread (file);
+        EXPECT_EQ (reread.getValue ("windowX"), "12");
+        EXPECT_EQ (reread.getValue ("filterState"), juce::MemoryBlock ("state", 5).toBase64Encoding());
+    }
+}
