@@ -59,7 +59,7 @@ juce::String StandaloneSettings::load()
     if (document.outcome == untrusted::XmlOutcome::refused)
         return file.getFullPathName() + ": is not a settings file that can be read safely";
 
-    // Not a settings document at all (empty, cut short, another document):
+    // Not a settings document at all (no markup, or another document):
     // the framework would start without settings and write over it, and so do we.
     if (document.outcome == untrusted::XmlOutcome::notXml || ! document.tree.hasType (documentTag))
         return {};

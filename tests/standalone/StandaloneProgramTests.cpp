@@ -327,8 +327,9 @@ TEST_F (StandaloneProgram, startsWithDefaultsBesideASettingsFileItRefusesAndLeav
               return f.replaceWithText (settingsDocument ("<VALUE name=\"filterState\" val=\"-1.aBcD1234abcd\"/>\n")); } },
         { "an audio set-up nested 30,000 deep", [] (const juce::File& f) {
               return f.replaceWithText (settingsDocument ("<VALUE name=\"audioSetup\">" + nested ("DEVICESETUP", 30000) + "</VALUE>\n")); } },
-        { "a processing instruction inside an element", [] (const juce::File& f) {
-              return f.replaceWithText (settingsDocument ("<VALUE name=\"lastStateFile\"><?x?>text</VALUE>\n")); } },
+        { "a processing instruction inside an element, left open", [] (const juce::File& f) {
+              return f.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                        "<VALUE name=\"lastStateFile\"><?x version=\"1.0\"?>\n"); } },
     };
 
     // Each case on its own: one that fails does not hide the next.

@@ -122,7 +122,10 @@ TEST_F (StandaloneSettingsFile, aFileThatCannotBeReadSafelyIsRefusedWholeAndNeve
           settingsDocument (good + "<VALUE name=\"audioSetup\" val=\""
                             + nested ("A", StandaloneSettings::maxFileDepth + 1).replace ("<", "&lt;").replace (">", "&gt;") + "\"/>"),
           "\"audioSetup\" holds XML" },
-        { "a processing instruction inside an element", settingsDocument (good + "<VALUE name=\"x\"><?pi?>text</VALUE>"),
+        { "a processing instruction inside an element, left open", "<PROPERTIES>" + good.toStdString() + "<VALUE name=\"x\"><?pi?>\n",
+          "is not a settings file that can be read safely" },
+        // Markup that is not well-formed may be anyone's: it is kept, not replaced.
+        { "a file cut short", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"windowX\" va",
           "is not a settings file that can be read safely" },
         { "a document type", "<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaa\">]>" + settingsDocument (good), "is not a settings file that can be read safely" },
         { "a base64 attribute", settingsDocument ("<VALUE name=\"x\" base64:val=\"-1.\"/>"), "is not a settings file that can be read safely" },
@@ -185,7 +188,6 @@ TEST_F (StandaloneSettingsFile, aMissingFileOrOneThatIsNoSettingsDocumentIsWritt
     const Case cases[] = {
         { "no file", nullptr },
         { "an empty file", "" },
-        { "a file cut short", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"windowX\" va" },
         { "another document", "<SETTINGS windowX=\"40\"/>" },
     };
 
