@@ -123,10 +123,12 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
     numAnnounceable = getParameters().size();
     owedAnnouncements = std::make_unique<std::atomic<bool>[]> ((size_t) numAnnounceable);
     owedValues = std::make_unique<std::atomic<float>[]> ((size_t) numAnnounceable);
+    owedSinceLastTurn = std::make_unique<std::atomic<bool>[]> ((size_t) numAnnounceable);
     for (int i = 0; i < numAnnounceable; ++i)
     {
         owedAnnouncements[(size_t) i].store (false);
         owedValues[(size_t) i].store (0.0f);
+        owedSinceLastTurn[(size_t) i].store (false);
     }
 
     for (auto* p : getParameters())
@@ -397,7 +399,10 @@ void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex, float v
 void AudioPluginAudioProcessor::forgetOwedAnnouncements() noexcept
 {
     for (int i = 0; i < numAnnounceable; ++i)
+    {
         owedAnnouncements[(size_t) i].store (false, std::memory_order_release);
+        owedSinceLastTurn[(size_t) i].store (false, std::memory_order_release);
+    }
 }
 
 void AudioPluginAudioProcessor::announceOwedValues()
@@ -420,9 +425,32 @@ void AudioPluginAudioProcessor::announceOwedValues()
     const auto& params = getParameters();
     const juce::ScopedValueSetter<bool> announcing (announcingOwedValues, true);
 
+    // A value goes out at the turn after the one that first found it owed: a
+    // host that hands over a write and then a state in one call (as a host
+    // loading a state does with what it still held) has applied the state,
+    // and the load forgotten what was owed, before the announcement could land
+    // in the host after the state and be handed back over it.
+    bool waiting = false;
     for (int i = 0; i < numAnnounceable && i < params.size(); ++i)
-        if (owedAnnouncements[(size_t) i].exchange (false, std::memory_order_acq_rel))
-            params.getUnchecked (i)->sendValueChangedMessageToListeners (owedValues[(size_t) i].load (std::memory_order_relaxed));
+    {
+        const auto n = (size_t) i;
+        if (! owedAnnouncements[n].load (std::memory_order_acquire))
+            continue;
+        if (! owedSinceLastTurn[n].exchange (true, std::memory_order_acq_rel))
+        {
+            waiting = true;
+            continue;
+        }
+        owedSinceLastTurn[n].store (false, std::memory_order_relaxed);
+        if (owedAnnouncements[n].exchange (false, std::memory_order_acq_rel))
+            params.getUnchecked (i)->sendValueChangedMessageToListeners (owedValues[n].load (std::memory_order_relaxed));
+    }
+
+    if (waiting)
+    {
+        anyAnnouncementOwed.store (true, std::memory_order_release);
+        messageThreadWorkPending.store (true, std::memory_order_release);
+    }
 }
 
 //==============================================================================
@@ -443,14 +471,19 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
 
     // A value written from outside (not the plug-in's own change going out to
     // its listeners) is one its writer knows: what was owed before it is no
-    // longer news. But a host may write a value between a parameter's steps,
-    // and the parameter keeps the nearest legal one: the host is told which.
-    // The mark goes before the value is read, so that a change another thread
-    // makes meanwhile is owed again rather than lost.
+    // longer news, unless it is that very value (a host may hand the plug-in's
+    // own reported change back to it without showing it itself). And a host
+    // may write a value between a parameter's steps: the parameter keeps the
+    // nearest legal one, and the host is told which. The mark goes before the
+    // value is read, so that a change another thread makes meanwhile is owed
+    // again rather than lost.
     if (! notifyingOwnChanges && parameterIndex < numAnnounceable)
     {
-        owedAnnouncements[(size_t) parameterIndex].store (false, std::memory_order_release);
-        if (const auto kept = p->getValue(); ! (std::abs (kept - newValue) <= 1.0e-5f))
+        const auto i = (size_t) parameterIndex;
+        if (! (std::abs (owedValues[i].load (std::memory_order_relaxed) - newValue) <= 1.0e-5f))
+            owedAnnouncements[i].store (false, std::memory_order_release);
+        const auto kept = p->getValue();
+        if (! (std::abs (kept - newValue) <= 1.0e-5f))
         {
             oweHostAnnouncement (parameterIndex, kept);
             requestMessageThreadWork();

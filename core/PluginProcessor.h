@@ -418,6 +418,7 @@ private:
     // Indexed like getParameters(); made when constructing.
     std::unique_ptr<std::atomic<bool>[]> owedAnnouncements;
     std::unique_ptr<std::atomic<float>[]> owedValues;
+    std::unique_ptr<std::atomic<bool>[]> owedSinceLastTurn;
     juce::SpinLock announceLock;
     int numAnnounceable = 0;
     std::atomic<bool> anyAnnouncementOwed { false };

@@ -81,6 +81,9 @@ juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
     // left without one (and at its default) would be saved without one too.
     // A value that is not a number (a host may send anything) is saved as the
     // parameter's own current value, or its default: a chunk never carries one.
+    // And the value it writes is the last one its listener heard of: with a
+    // host's thread and this one setting a parameter at once, that may be the
+    // earlier of the two. The chunk saves what the parameter holds.
     for (auto child : t)
     {
         if (! child.hasType (paramType))
@@ -88,10 +91,12 @@ juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
 
         if (auto* param = apvts.getParameter (child[IDs::id].toString()))
         {
-            if (child.hasProperty (IDs::value) && std::isfinite ((double) child[IDs::value]))
+            const auto held = param->getValue();
+            if (child.hasProperty (IDs::value) && std::isfinite ((double) child[IDs::value])
+                && std::abs (param->convertTo0to1 ((float) (double) child[IDs::value]) - held) <= 1.0e-6f)
                 continue;
 
-            auto v = param->convertFrom0to1 (param->getValue());
+            auto v = param->convertFrom0to1 (held);
             if (! std::isfinite (v))
                 v = param->convertFrom0to1 (param->getDefaultValue());
             child.setProperty (IDs::value, v, nullptr);
@@ -199,6 +204,12 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
         if (macros[m] != nullptr)
             savedMacroValues[m] = savedValueOf (t, *macros[m]);
 
+    // Every parameter's saved value, for the same reason.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> savedParameterValues;
+    for (auto* param : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            savedParameterValues.emplace_back (ranged, savedValueOf (t, *ranged));
+
     bleedOverride.store (bleed);
     spikeOverride.store (spike);
     stressOverride.store (stress);
@@ -221,6 +232,15 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
             // host has just restored.
             pendingRandomizeSteps.store (0);
         }
+
+        // The parameter state skips a parameter whose value it believes it holds
+        // already, and that belief is a copy its timer on the message thread can
+        // leave behind while a host's thread writes the parameter: a value the
+        // host wrote just before the load would then outlive it. Each parameter
+        // is held to the state itself.
+        for (const auto& [param, value] : savedParameterValues)
+            if (! (std::abs (param->getValue() - value) <= 1.0e-6f))
+                param->setValueNotifyingHost (value);
 
         // Taken from the tree, not the parameters: the pad's restore above may
         // already have given the engine the model's values.

@@ -361,27 +361,29 @@ TEST (HostedParameters, aStateTakenOnceGivesBackEveryValueTheHostReadInEveryOrde
         for (const auto& r : nineParameters)
             params.push_back (&plugin.param (r.name));
 
-        // Writes from the message thread and from a host thread at once, blocks
-        // and a note among them. Each parameter has one writer: of two
-        // writing one parameter at once, the framework's host may keep one
-        // value and hand the plug-in the other.
+        // Writes from the message thread and from a host thread at once, each
+        // parameter from one of them (of two threads writing one parameter at
+        // once, the framework's host may keep one value and hand the plug-in
+        // the other), then blocks with a note among them. What the plug-in
+        // announces in turn reaches a host whose own writes have been handed
+        // over: while they are under way, the framework's host may deliver an
+        // announced value and its own write in either order on its two paths
+        // to the plug-in.
         std::vector<float> values;
         for (size_t i = 0; i < params.size(); ++i)
             values.push_back (random.nextFloat());
-        const size_t hostsShare = (size_t) seed % params.size();
+        const size_t hostsShare = (size_t) seed % 2;
         std::thread host ([&] {
             for (size_t i = 0; i < params.size(); ++i)
-                if (i % 2 == hostsShare % 2)
+                if (i % 2 == hostsShare)
                     params[i]->setValue (values[i]);
         });
         for (size_t i = 0; i < params.size(); ++i)
-        {
-            if (i % 2 != hostsShare % 2)
+            if (i % 2 != hostsShare)
                 params[i]->setValue (values[i]);
-            plugin.processBlocks (1, i == 3 ? 0 : -1);
-        }
         host.join();
-        plugin.processBlocks (4);
+        quavirhost::saveState (instance); // hands the plug-in what the host still holds
+        plugin.processBlocks (8, 3);
         plugin.settle();
         ASSERT_TRUE (plugin.hostAgreesWithTheChunk()) << "seed " << seed;
 
