@@ -409,9 +409,9 @@ void AudioPluginAudioProcessor::announceOwedValues()
 {
     // Never while a state is being applied on another thread: what is owed
     // then waits, and the load forgets it (a host reads every value back
-    // after a load).
-    const juce::SpinLock::ScopedTryLockType notDuringALoad (announceLock);
-    if (! notDuringALoad.isLocked())
+    // after a load). No lock is held while a value goes out: the host may
+    // take locks of its own in the call.
+    if (loadsUnderWay.load (std::memory_order_acquire) != 0)
     {
         messageThreadWorkPending.store (true, std::memory_order_release);
         return;

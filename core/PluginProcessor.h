@@ -335,14 +335,14 @@ private:
     // drops what a parameter announces while the host is setting a parameter.
     // So each such change is owed, with its value, from any thread, without
     // locking or allocating (the caller then asks for the message thread's
-    // work), and the message thread announces the owed values
-    // at its next turn (announceOwedValues). Only these: announcing a value the
-    // host did not see change could overwrite a write of the host's still on
-    // its way to the plug-in. The values are the ones the plug-in set, in the
-    // order it set them, not what a parameter reads at the time of announcing.
-    // A state load needs none, and makes those owed before it needless: a host
-    // reads every value back from the plug-in after a load. announceLock keeps
-    // announcements and loads apart; the message thread only tries it.
+    // work), and the message thread announces the owed values at a later turn
+    // (announceOwedValues). Only these: announcing a value the host did not
+    // see change could overwrite a write of the host's still on its way to the
+    // plug-in. The values are the ones the plug-in set, in the order it set
+    // them, not what a parameter reads at the time of announcing. A state load
+    // needs none, and makes those owed before it needless: a host reads every
+    // value back from the plug-in after a load. None goes out while one is
+    // under way.
     void oweHostAnnouncement (int parameterIndex, float value) noexcept;
     void forgetOwedAnnouncements() noexcept;
     void announceOwedValues();
@@ -419,7 +419,7 @@ private:
     std::unique_ptr<std::atomic<bool>[]> owedAnnouncements;
     std::unique_ptr<std::atomic<float>[]> owedValues;
     std::unique_ptr<std::atomic<bool>[]> owedSinceLastTurn;
-    juce::SpinLock announceLock;
+    std::atomic<int> loadsUnderWay { 0 };
     int numAnnounceable = 0;
     std::atomic<bool> anyAnnouncementOwed { false };
 

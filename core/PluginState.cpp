@@ -156,7 +156,12 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
 
     // No owed value goes out to the host while the state is applied, and none
     // owed before it afterwards: a host reads every value back after a load.
-    const juce::SpinLock::ScopedLockType noAnnouncements (announceLock);
+    loadsUnderWay.fetch_add (1, std::memory_order_acq_rel);
+    struct LoadEnds
+    {
+        std::atomic<int>& count;
+        ~LoadEnds() { count.fetch_sub (1, std::memory_order_acq_rel); }
+    } loadEnds { loadsUnderWay };
 
     // The parameter state gets its own copy, never the caller's tree; an invalid
     // tree becomes an empty one of our type so that later saves stay complete.
