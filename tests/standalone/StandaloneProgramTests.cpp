@@ -97,7 +97,7 @@ class ProgramRun
 public:
     explicit ProgramRun (const juce::File& home)
         : log (home.getSiblingFile (home.getFileName() + ".log")),
-          display (XOpenDisplay (nullptr))
+          display (openDisplay())
     {
         // The framework looks these up without making them, and a bare
         // display has them only once some client made them (a window manager
@@ -209,6 +209,21 @@ private:
         if (WIFSIGNALED (status))
             return "killed by signal " + std::to_string (WTERMSIG (status));
         return "ended";
+    }
+
+    // A loaded display server may turn a connection away for a moment: it is
+    // asked again until the deadline.
+    static ::Display* openDisplay()
+    {
+        const auto start = Clock::now();
+        for (;;)
+        {
+            if (auto* d = XOpenDisplay (nullptr))
+                return d;
+            if (Clock::now() - start >= deadline)
+                return nullptr;
+            std::this_thread::sleep_for (pollInterval);
+        }
     }
 
     // The program's own top-level window, once it is shown; 0 before.
@@ -413,6 +428,10 @@ TEST_F (StandaloneProgram, readsBackTheSettingsItWrote)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // The window walk meets other clients' windows, which may go at any moment:
+    // a request about one that has gone fails, and is only a window not found,
+    // not the end of the test (the library's own handler ends the process).
+    XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
     if (argc < 2)
     {
         std::cerr << "usage: standalone_tests PATH/TO/QUAVIR" << std::endl;
