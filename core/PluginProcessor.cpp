@@ -616,18 +616,13 @@ void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues,
     juce::RangedAudioParameter* params[4] = { stressParam, spikeParam, bleedParam, fluidParam };
 
     const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
-    bool any = false;
     for (int m = 0; m < 4; ++m)
-    {
         if (macroFollowsModel[m])
-        {
             params[m]->sendValueChangedMessageToListeners (macroValues[m]);
-            any = true;
-        }
-    }
 
-    // Owed under the computation's lock; asked for outside it.
-    if (any && anyAnnouncementOwed.load (std::memory_order_acquire))
+    // The host was owed these under the computation's lock; the message
+    // thread is asked for outside it.
+    if (anyAnnouncementOwed.load (std::memory_order_acquire))
         requestMessageThreadWork();
 }
 
