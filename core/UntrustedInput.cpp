@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -334,26 +335,26 @@ XmlElementRead parseXmlElement (const void* data, size_t numBytes, const XmlLimi
 
 bool decodeBase64Block (juce::StringRef text, size_t maxBytes, juce::MemoryBlock& out)
 {
-    auto p = text.text;
+    // Byte by byte: every character the rule counts is ASCII, and a step by
+    // whole characters would take a lead byte cut off by the terminator, and
+    // the terminator with it.
+    const char* p = text.text.getAddress();
+    const auto limit = (std::uint64_t) std::min<size_t> (maxBytes, (size_t) std::numeric_limits<int>::max());
     std::uint64_t declared = 0;
-    int digits = 0;
+    const char* const firstDigit = p;
 
-    for (; p.isDigit(); ++p)
-    {
-        // Twenty digits would overflow; no block of ours comes near that.
-        if (++digits > 19)
-            return false;
-        declared = declared * 10 + (std::uint64_t) (*p - '0');
-    }
+    // Past the limit the count stops growing, so no number of digits overflows it.
+    for (; *p >= '0' && *p <= '9'; ++p)
+        declared = std::min (declared * 10 + (std::uint64_t) (*p - '0'), limit + 1);
 
-    if (digits == 0 || *p != '.' || declared > maxBytes)
+    if (p == firstDigit || *p != '.' || declared > limit)
         return false;
 
     // The framework's decoder skips characters outside its table: only those
     // in it carry bits. Six bits each, so this many bytes at most.
     std::uint64_t carried = 0;
-    for (auto q = p + 1; ! q.isEmpty(); ++q)
-        if (const auto c = *q; c >= '+' && c <= 'z')
+    for (++p; *p != 0; ++p)
+        if (*p >= '+' && *p <= 'z')
             ++carried;
 
     if (declared > (carried * 6 + 7) / 8)

@@ -74,9 +74,12 @@ XmlElementRead parseXmlElement (const void* utf8, size_t numBytes, const XmlLimi
 XmlTree parseXmlFile (const juce::File& file, const XmlLimits& limits);
 
 // Decodes a block written by juce::MemoryBlock::toBase64Encoding ("SIZE.TEXT")
-// without trusting SIZE: it must be plain decimal digits, at most maxBytes,
-// and no more than TEXT's characters can hold. The framework's own decoder
-// allocates whatever SIZE says (a "-1." or a "2000000000." takes all memory).
+// without trusting SIZE: it must be plain decimal digits (leading zeros
+// allowed), at most maxBytes (and at most what an int holds, as the framework
+// reads it), and no more than the bits of TEXT's ASCII characters from '+' to
+// 'z' can hold, six each. The framework's own decoder allocates whatever SIZE
+// says (a "-1." or a "2000000000." takes all memory). Out is left alone
+// unless the block is decoded.
 bool decodeBase64Block (juce::StringRef text, size_t maxBytes, juce::MemoryBlock& out);
 
 // More attributes than any document of ours carries on one element.

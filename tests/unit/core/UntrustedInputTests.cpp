@@ -224,6 +224,10 @@ TEST (UntrustedBase64, aBlockIsDecodedOnlyWhenItsTextCanHoldTheSizeItDeclares)
 
     ASSERT_TRUE (untrusted::decodeBase64Block ("0.", 0, decoded));
     EXPECT_EQ (decoded.getSize(), 0u);
+
+    // The framework reads leading zeros as it reads any digits.
+    ASSERT_TRUE (untrusted::decodeBase64Block ("0000000000000000000000" + written, 1024, decoded));
+    EXPECT_EQ (decoded, original);
 }
 
 TEST_F (UntrustedFiles, onlyRegularFilesWithinTheLimitAreRead)
