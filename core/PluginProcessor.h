@@ -243,7 +243,9 @@ public:
     static juce::ValueTree parseStateText (const char* utf8, size_t numBytes);
     static constexpr size_t maxStateBytes = 1024 * 1024;
     static constexpr int maxStateDepth = 8;
-    static constexpr untrusted::XmlLimits stateLimits { maxStateBytes, maxStateDepth };
+    // A state names eleven elements and attributes.
+    static constexpr int maxStateNames = 256;
+    static constexpr untrusted::XmlLimits stateLimits { maxStateBytes, maxStateDepth, maxStateNames };
 
     //==============================================================================
     SoundEngine* getSoundEngine() const noexcept { return orvObject.get(); }

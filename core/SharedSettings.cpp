@@ -15,7 +15,7 @@ SharedSettings::SharedSettings()
     // visualiser first needs it, and a pipe, a huge or a crafted file must not
     // hang or crash the host there.
     const auto file = getFile();
-    const auto read = untrusted::parseXmlFile (file, { maxFileBytes, maxFileDepth });
+    const auto read = untrusted::parseXmlFile (file, { maxFileBytes, maxFileDepth, maxFileNames });
     settings = read.tree;
 
     if (! settings.isValid())

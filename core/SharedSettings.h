@@ -25,6 +25,8 @@ public:
     // A settings file is a few lines: one larger or deeper than this is refused.
     static constexpr size_t maxFileBytes = 64 * 1024;
     static constexpr int maxFileDepth = 8;
+    // SETTINGS and showCrosshair, with room for many more.
+    static constexpr int maxFileNames = 256;
 
     // Writes the tree as XML beside the file first, then replaces it; failures are silent.
     void save();

@@ -18,7 +18,8 @@ constexpr const char* pluginStateKey = "filterState";
 // file does: moving the window would write the file at every step.
 constexpr int millisecondsBeforeSaving = 3000;
 
-constexpr untrusted::XmlLimits fileLimits { StandaloneSettings::maxFileBytes, StandaloneSettings::maxFileDepth };
+constexpr untrusted::XmlLimits fileLimits { StandaloneSettings::maxFileBytes, StandaloneSettings::maxFileDepth,
+                                               StandaloneSettings::maxFileNames };
 
 juce::String asFrameworkWritesIt (const juce::ValueTree& element)
 {

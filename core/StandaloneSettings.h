@@ -40,6 +40,8 @@ public:
     static constexpr size_t maxFileBytes = 2 * 1024 * 1024;
     // PROPERTIES, VALUE, the audio set-up and its MIDI inputs, with room to spare.
     static constexpr int maxFileDepth = 8;
+    // PROPERTIES, VALUE, name and val, and the audio set-up's sixteen or so.
+    static constexpr int maxFileNames = 256;
 
     const juce::File& getFile() const noexcept { return file; }
 

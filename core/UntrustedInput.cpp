@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include <expat.h>
@@ -83,17 +84,32 @@ private:
         XML_StopParser (parser, XML_FALSE);
     }
 
+    // A name counted among the document's distinct names: false past the limit.
+    bool counted (const XML_Char* name)
+    {
+        seen.assign (name);
+        if (names.count (seen) != 0)
+            return true;
+        names.insert (seen);
+        return names.size() <= (size_t) limits.maxNames;
+    }
+
     static void XMLCALL onStart (void* self, const XML_Char* name, const XML_Char** attributes)
     {
         auto& p = of (self);
         if (p.stopped)
             return;
-        if (++p.depth > p.limits.maxDepth)
+        if ((int) p.children.size() >= p.limits.maxDepth)
+            return p.stop();
+        if (! p.children.empty() && ++p.children.back() > p.limits.maxChildren)
+            return p.stop();
+        p.children.push_back (0);
+        if (! p.counted (name))
             return p.stop();
 
         int count = 0;
         for (auto a = attributes; *a != nullptr; a += 2)
-            if (++count > maxAttributes || startsWith (*a, "base64:"))
+            if (++count > maxAttributes || startsWith (*a, "base64:") || ! p.counted (*a))
                 return p.stop();
 
         p.builder.open (name, attributes);
@@ -105,7 +121,7 @@ private:
         auto& p = of (self);
         if (p.stopped)
             return;
-        --p.depth;
+        p.children.pop_back();
         p.builder.close();
     }
 
@@ -135,7 +151,9 @@ private:
     const XmlLimits& limits;
     Builder& builder;
     XML_Parser parser = nullptr;
-    int depth = 0;
+    std::vector<int> children;  // the child elements of each open element so far, the root's first
+    std::unordered_set<std::string> names;
+    std::string seen;
     bool stopped = false;
 };
 
@@ -207,21 +225,28 @@ public:
     void open (const XML_Char* name, const XML_Char** attributes) override
     {
         keepText();
-        auto* element = new juce::XmlElement (stringOf (name));
+        auto element = std::make_unique<juce::XmlElement> (stringOf (name));
         for (auto a = attributes; *a != nullptr; a += 2)
             element->setAttribute (juce::Identifier (stringOf (a[0])), stringOf (a[1]));
-
-        if (openElements.empty())
-            root.reset (element);
-        else
-            openElements.back()->addChildElement (element);
-        openElements.push_back (element);
+        openElements.push_back ({ std::move (element), {} });
     }
 
     void close() override
     {
         keepText();
+
+        // An element's children are gathered while it is open and put in
+        // place when it closes: adding each at the end of its list would walk
+        // every sibling before it, prepending walks none.
+        auto closed = std::move (openElements.back());
         openElements.pop_back();
+        for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+            closed.element->prependChildElement (child->release());
+
+        if (openElements.empty())
+            root = std::move (closed.element);
+        else
+            openElements.back().children.push_back (std::move (closed.element));
     }
 
     // expat hands text over in pieces: gathered, it becomes one text element.
@@ -234,11 +259,19 @@ private:
     void keepText()
     {
         if (! pendingText.empty() && ! openElements.empty())
-            openElements.back()->addTextElement (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size()));
+            openElements.back().children.emplace_back (
+                juce::XmlElement::createTextElement (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size())));
         pendingText.clear();
     }
 
-    std::vector<juce::XmlElement*> openElements;
+    // An element still open, and its children so far; whatever a parse
+    // stopped early leaves here goes with the builder.
+    struct Open
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+    std::vector<Open> openElements;
     std::string pendingText;
 };
 

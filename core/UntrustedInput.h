@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <limits>
+
 // The one way in for everything QUAVIR reads from outside: a host's state
 // chunk, a preset file, the settings file, a file picked in a window. Any of
 // them may be hostile: a pipe or a device instead of a file, far too large,
@@ -22,6 +24,13 @@ struct XmlLimits
 {
     size_t maxBytes;
     int maxDepth;  // element nesting, the root counting as 1
+    // Distinct element and attribute names in one document. The framework
+    // keeps every name in one sorted list for the whole program, and each new
+    // one is an insertion that moves the list along: a document of names, each
+    // new, is read in time that grows with the square of its size.
+    int maxNames;
+    // Child elements of any one element, for documents of a fixed shape.
+    int maxChildren = std::numeric_limits<int>::max();
 };
 
 // What became of untrusted XML text.
@@ -43,8 +52,10 @@ struct XmlTree
 // (empty, blank, or not starting with '<' after a byte order mark and blanks)
 // is notXml. Everything else is parsed as UTF-8 whatever it declares, and the
 // parse stops, refused, at the first of:
-//  - an element nested deeper than maxDepth, or with more than maxAttributes
-//    attributes: the limits hold while the tree is built, not after;
+//  - an element nested deeper than maxDepth, with more than maxAttributes
+//    attributes, beyond its parent's maxChildren, or bringing the document's
+//    distinct names past maxNames: the limits hold while the tree is built,
+//    not after;
 //  - a document type declaration: its entities would expand, and no document
 //    of ours has one;
 //  - a declared encoding other than UTF-8: the text would be read as what it

@@ -11,7 +11,8 @@
 
 namespace
 {
-constexpr untrusted::XmlLimits limits { 16384, 8 };
+constexpr untrusted::XmlLimits limits { 16384, 8, 64 };
+constexpr untrusted::XmlLimits roomy { 1 << 20, limits.maxDepth, 1024 };
 
 // What the outcome must be for text that holds no markup: it ends at a NUL,
 // and a byte order mark and blanks come before the markup.
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         quavirfuzz::fail ("the two builders read different roots");
 
     const auto written = read.tree.toXmlString();
-    const auto again = untrusted::parseXml (written.toRawUTF8(), written.getNumBytesAsUTF8(), { 1 << 20, limits.maxDepth });
+    const auto again = untrusted::parseXml (written.toRawUTF8(), written.getNumBytesAsUTF8(), roomy);
     if (again.outcome != untrusted::XmlOutcome::tree || ! again.tree.isEquivalentTo (read.tree))
     {
         std::fprintf (stderr, "written:\n%s\n", written.toRawUTF8());

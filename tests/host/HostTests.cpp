@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -37,6 +38,14 @@ protected:
 
     quavirhost::LoadedPlugin plugin;
 };
+
+// Seconds since a time, printed with what took them.
+double reportSeconds (std::chrono::steady_clock::time_point started, const juce::String& what)
+{
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::cout << what << ": " << took.count() << " s" << std::endl;
+    return took.count();
+}
 } // namespace
 
 TEST_F (Hosted, describesItselfAsTheInstrument)
@@ -489,6 +498,19 @@ TEST_F (Hosted, theStateFileCheckTakesWhatTheHostSavedAndNothingElse)
         EXPECT_EQ (quavirhost::checkedHostState (c.file.getData(), c.file.getSize(), out, error), c.taken) << c.name;
         EXPECT_EQ (error.isEmpty(), c.taken) << c.name << ": " << error;
     }
+
+    // As wide as the file's limit allows: refused as the third element opens.
+    // (Building every sibling once took hours at this size.)
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    for (const auto& d : hostilexml::widths ("VST3PluginState", quavirhost::maxStateFileBytes - 9 - declaration.size()))
+    {
+        const auto file = wrapped (declaration + d.text);
+        ASSERT_LE (file.getSize(), quavirhost::maxStateFileBytes) << d.name;
+        juce::MemoryBlock out;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE (quavirhost::checkedHostState (file.getData(), file.getSize(), out, error)) << d.name;
+        EXPECT_LT (reportSeconds (started, juce::String ("a state file of ") + d.name), hostilexml::readBoundSeconds);
+    }
 }
 
 TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
@@ -526,6 +548,33 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
     EXPECT_TRUE (quavirhost::restoreStateChecked (
         instance(), quavirhost::withPluginChunk (before, eightDeep.data(), eightDeep.size()), error)) << error;
     EXPECT_FALSE (quavirhost::saveState (instance()) == before);
+}
+
+// The widest chunks the state's limit allows, read or refused in time that
+// grows with their size: siblings are taken, names each new refused once past
+// far more than a state has. (Names each new once took 2 s.)
+TEST_F (Hosted, readsOrRefusesTheWidestChunksItsLimitAllowsInTimeThatGrowsWithTheirSize)
+{
+    quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
+    const auto before = quavirhost::saveState (instance());
+    const auto documents = hostilexml::widths ("VELDO_QUAVIR", AudioPluginAudioProcessor::maxStateBytes);
+    const bool taken[] = { true, false, false };
+    ASSERT_EQ (documents.size(), std::size (taken));
+
+    for (size_t i = 0; i < documents.size(); ++i)
+    {
+        const auto& d = documents[i];
+        const auto hostState = quavirhost::withPluginChunk (before, d.text.data(), d.text.size());
+        juce::String error;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ (quavirhost::restoreStateChecked (instance(), hostState, error), taken[i]) << d.name << ": " << error;
+        EXPECT_LT (reportSeconds (started, juce::String ("a state chunk of ") + d.name), hostilexml::readBoundSeconds);
+        if (! taken[i])
+        {
+            EXPECT_TRUE (quavirhost::saveState (instance()) == before) << d.name;
+        }
+        quavirhost::restoreState (instance(), before);
+    }
 }
 
 //==============================================================================

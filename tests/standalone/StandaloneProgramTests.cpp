@@ -314,7 +314,7 @@ juce::String settingsDocument (const juce::String& values)
 // The settings file as the program wrote it, read as any outside file is.
 juce::ValueTree readSettings (const juce::File& file)
 {
-    return untrusted::parseXmlFile (file, { 4 * 1024 * 1024, 8 }).tree;
+    return untrusted::parseXmlFile (file, { 4 * 1024 * 1024, 8, 256 }).tree;
 }
 
 juce::ValueTree valueNamed (const juce::ValueTree& settings, const juce::String& name)
@@ -328,7 +328,7 @@ juce::ValueTree pluginState (const juce::ValueTree& settings)
     juce::MemoryBlock block;
     if (! untrusted::decodeBase64Block (valueNamed (settings, "filterState")["val"].toString(), 4 * 1024 * 1024, block))
         return {};
-    return untrusted::parseXml (block.getData(), block.getSize(), { 4 * 1024 * 1024, 8 }).tree;
+    return untrusted::parseXml (block.getData(), block.getSize(), { 4 * 1024 * 1024, 8, 256 }).tree;
 }
 } // namespace
 

@@ -3,12 +3,21 @@
 // Documents that a count of the text's nesting once saw as flat while a
 // parser that honours quotes, comments and references its own way nested
 // them far past any limit of ours: an unclosed quote inside a tag, a comment
-// inside a tag, a reference that swallows a quote and a "/>". Each within a
+// inside a tag, a reference that swallows a quote and a "/>". And wide ones,
+// read once in time that grew with the square of their size. Each within a
 // size limit; header only, for every test that hands outside XML to a reader.
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define QUAVIR_HOSTILEXML_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define QUAVIR_HOSTILEXML_SANITIZED 1
+ #endif
+#endif
 
 namespace hostilexml
 {
@@ -42,4 +51,65 @@ inline std::vector<Document> nestings (size_t maxBytes, size_t most = 300000)
         { "a reference swallowing a quote", repeated ("<VELDO_QUAVIR>", "<a b=\"&x\"/>;\">", "</a>", maxBytes, most) },
     };
 }
+
+// The i-th of the shortest names of letters, counted down, so that each
+// sorts before most of those made before it: the framework keeps the names it
+// has seen in one sorted list, and this order moves the most of it.
+inline std::string nameNumber (size_t i)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr size_t base = sizeof (letters) - 1;
+    size_t length = 1, count = base;
+    for (; i >= count; count *= base, ++length)
+        i -= count;
+    std::string name (length, 'A');
+    for (size_t n = count - 1 - i, k = length; k-- > 0; n /= base)
+        name[k] = letters[n % base];
+    return name;
+}
+
+// head, then as many of the pieces made by `piece` (numbered from 0) as fit
+// within maxBytes together with tail.
+template <typename Piece>
+std::string filled (const std::string& head, Piece piece, const std::string& tail, size_t maxBytes)
+{
+    std::string s = head;
+    for (size_t i = 0;; ++i)
+    {
+        const auto next = piece (i);
+        if (s.size() + next.size() + tail.size() > maxBytes)
+            break;
+        s += next;
+    }
+    return s + tail;
+}
+
+// As many siblings as fit inside <root>: empty ones of one name, ones of
+// distinct names, and ones with as many attributes of distinct names as an
+// element may have.
+inline std::vector<Document> widths (const std::string& root, size_t maxBytes, int attributesPerElement = 256)
+{
+    const auto head = "<" + root + ">", tail = "</" + root + ">";
+    size_t attribute = 0;
+    return {
+        { "empty siblings", filled (head, [] (size_t) { return std::string ("<a/>"); }, tail, maxBytes) },
+        { "siblings of distinct names", filled (head, [] (size_t i) { return "<" + nameNumber (i) + "/>"; }, tail, maxBytes) },
+        { "attributes of distinct names", filled (head, [&] (size_t) {
+              std::string element = "<a";
+              for (int k = 0; k < attributesPerElement; ++k)
+                  element += " " + nameNumber (attribute++) + "=\"\"";
+              return element + "/>";
+          }, tail, maxBytes) },
+    };
+}
+
+// What reading the largest document a limit allows may take: it takes well
+// under a second in Release, and this bound is one a loaded machine never
+// reaches while reading in time that grows with the square of the size would
+// pass it many times over.
+#if QUAVIR_HOSTILEXML_SANITIZED
+constexpr double readBoundSeconds = 40.0;
+#else
+constexpr double readBoundSeconds = 5.0;
+#endif
 } // namespace hostilexml

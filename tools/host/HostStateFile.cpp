@@ -4,12 +4,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <iterator>
+
 namespace quavirhost
 {
 namespace
 {
 constexpr juce::uint32 wrappedXmlMagic = 0x21324356;  // what the framework writes before the text
 const char* const partNames[] = { "IComponent", "IEditController" };
+
+// The root and its parts, text in each part: a part nested deeper, or a third
+// element beside the two, is refused as it opens. Three names, with room.
+constexpr untrusted::XmlLimits fileLimits { maxStateFileBytes, 2, 16, (int) std::size (partNames) };
 
 bool refuse (juce::String& error, const juce::String& why)
 {
@@ -30,7 +36,7 @@ bool checkedHostState (const void* data, size_t size, juce::MemoryBlock& out, ju
     if (declared == 0)
         return refuse (error, "no text");
     const auto* text = static_cast<const char*> (data) + 8;
-    const auto read = untrusted::parseXmlElement (text, juce::jmin (declared, size - 8), { maxStateFileBytes, 2 });
+    const auto read = untrusted::parseXmlElement (text, juce::jmin (declared, size - 8), fileLimits);
     if (read.outcome != untrusted::XmlOutcome::tree)
         return refuse (error, "its XML is refused");
 

@@ -6,7 +6,10 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <chrono>
 #include <csignal>
+#include <iostream>
+#include <iterator>
 #include <unistd.h>
 
 using namespace guitest;
@@ -150,6 +153,28 @@ TEST (PresetFiles, HostileOrBrokenFilesGiveNoTree)
     const auto device = folders.user.getChildFile ("zero.preset");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
     EXPECT_FALSE (loadTreeFromFile (device).isValid()) << "a link to a device";
+}
+
+// The widest preset files the state's limit allows, read or refused in time
+// that grows with their size. (Names each new once took 2 s.)
+TEST (PresetFiles, TheWidestFilesAreReadOrRefusedInTimeThatGrowsWithTheirSize)
+{
+    TemporaryDataFolders folders;
+    const auto documents = hostilexml::widths ("VELDO_QUAVIR", AudioPluginAudioProcessor::maxStateBytes);
+    const bool read[] = { true, false, false };
+    ASSERT_EQ (documents.size(), std::size (read));
+
+    for (size_t i = 0; i < documents.size(); ++i)
+    {
+        const auto& d = documents[i];
+        const auto f = folders.user.getChildFile (juce::String (d.name) + ".preset");
+        ASSERT_TRUE (f.replaceWithData (d.text.data(), d.text.size()));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ (loadTreeFromFile (f).isValid(), read[i]) << d.name;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        std::cout << "a preset file of " << d.name << ": " << took.count() << " s" << std::endl;
+        EXPECT_LT (took.count(), hostilexml::readBoundSeconds) << d.name;
+    }
 }
 
 TEST (PresetFiles, NamesAreCheckedBeforeTheyBecomePaths)

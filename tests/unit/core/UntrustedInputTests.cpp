@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+#include <iterator>
+
 #include <sys/stat.h>
 
 namespace
 {
 using untrusted::XmlOutcome;
 
-constexpr untrusted::XmlLimits limits { 4096, 8 };
+constexpr untrusted::XmlLimits limits { 4096, 8, 64 };
 
 XmlOutcome outcomeOf (const std::string& text)
 {
@@ -113,12 +117,28 @@ TEST (UntrustedXml, nestingAndAttributesAreHeldToTheLimitsWhileReading)
             s += " a" + std::to_string (i) + "=\"\"";
         return s + "/></A>";
     };
-    const untrusted::XmlLimits roomy { 1 << 20, 8 };
+    const untrusted::XmlLimits roomy { 1 << 20, 8, 1024 };
     const auto most = withAttributes (untrusted::maxAttributes), tooMany = withAttributes (untrusted::maxAttributes + 1);
     const auto read = untrusted::parseXml (most.data(), most.size(), roomy);
     ASSERT_EQ (read.outcome, XmlOutcome::tree);
     EXPECT_EQ (read.tree.getChild (0).getNumProperties(), untrusted::maxAttributes);
     EXPECT_EQ (untrusted::parseXml (tooMany.data(), tooMany.size(), roomy).outcome, XmlOutcome::refused);
+
+    // Distinct names, of elements and attributes together; a name met again is not new.
+    struct Case { const char* name; std::string text; untrusted::XmlLimits limits; XmlOutcome expected; };
+    const Case cases[] = {
+        { "as many names as the limit", "<A a=\"\" B=\"\"><B/><a a=\"\" B=\"\"/></A>", { 4096, 8, 3 }, XmlOutcome::tree },
+        { "one name more", "<A a=\"\" B=\"\"><B/><a a=\"\" c=\"\"/></A>", { 4096, 8, 3 }, XmlOutcome::refused },
+        { "an element more", "<A><B/><B/><B/></A>", { 4096, 8, 8, 2 }, XmlOutcome::refused },
+        { "as many children as the limit, each", "<A><B><C/><C/></B>text<B><C/>text<C/></B></A>", { 4096, 8, 8, 2 },
+          XmlOutcome::tree },
+        { "a grandchild more", "<A><B><C/><C/><C/></B></A>", { 4096, 8, 8, 2 }, XmlOutcome::refused },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (untrusted::parseXml (c.text.data(), c.text.size(), c.limits).outcome, c.expected) << c.name;
+        EXPECT_EQ (untrusted::parseXmlElement (c.text.data(), c.text.size(), c.limits).outcome, c.expected) << c.name;
+    }
 }
 
 // At full size, under the state's limit.
@@ -130,7 +150,7 @@ TEST (UntrustedXml, documentsNestedPastTheLimitAreRefusedAtFullSize)
     for (const auto& d : documents)
     {
         ASSERT_LE (d.text.size(), maxBytes);
-        EXPECT_EQ (untrusted::parseXml (d.text.data(), d.text.size(), { maxBytes, 8 }).outcome, XmlOutcome::refused)
+        EXPECT_EQ (untrusted::parseXml (d.text.data(), d.text.size(), { maxBytes, 8, 64 }).outcome, XmlOutcome::refused)
             << d.name;
     }
 
@@ -139,9 +159,42 @@ TEST (UntrustedXml, documentsNestedPastTheLimitAreRefusedAtFullSize)
     while (siblings.size() + 8 <= maxBytes)
         siblings += "<b/>";
     siblings += "</A>";
-    const auto read = untrusted::parseXml (siblings.data(), siblings.size(), { maxBytes, 8 });
+    const auto read = untrusted::parseXml (siblings.data(), siblings.size(), { maxBytes, 8, 64 });
     ASSERT_EQ (read.outcome, XmlOutcome::tree);
     EXPECT_EQ (read.tree.getNumChildren(), (int) (maxBytes - 7) / 4);
+}
+
+// As wide as a state's limits allow: each is read or refused by both builders
+// in time that grows with its size. (Appending each element to its parent's
+// list once took 49 s for a megabyte of siblings; names each new, 2 s.)
+TEST (UntrustedXml, wideDocumentsAreReadOrRefusedInTimeThatGrowsWithTheirSize)
+{
+    constexpr size_t maxBytes = 1024 * 1024;
+    const untrusted::XmlLimits stateLimits { maxBytes, 8, 256 };
+    const auto documents = hostilexml::widths ("A", maxBytes);
+    const XmlOutcome expected[] = { XmlOutcome::tree, XmlOutcome::refused, XmlOutcome::refused };
+    ASSERT_EQ (documents.size(), std::size (expected));
+
+    for (size_t i = 0; i < documents.size(); ++i)
+    {
+        const auto& d = documents[i];
+        const auto started = std::chrono::steady_clock::now();
+        const auto read = untrusted::parseXml (d.text.data(), d.text.size(), stateLimits);
+        const auto element = untrusted::parseXmlElement (d.text.data(), d.text.size(), stateLimits);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        std::cout << d.name << ", " << d.text.size() << " bytes: " << took.count() << " s" << std::endl;
+
+        EXPECT_LT (took.count(), hostilexml::readBoundSeconds) << d.name;
+        EXPECT_EQ (read.outcome, expected[i]) << d.name;
+        EXPECT_EQ (element.outcome, expected[i]) << d.name;
+        if (expected[i] == XmlOutcome::tree)
+        {
+            EXPECT_EQ (read.tree.getNumChildren(), (int) (maxBytes - 7) / 4) << d.name;
+            ASSERT_NE (element.element, nullptr);
+            EXPECT_EQ (element.element->getNumChildElements(), (int) (maxBytes - 7) / 4) << d.name;
+            EXPECT_TRUE (element.element->getChildElement (0)->hasTagName ("a"));
+        }
+    }
 }
 
 TEST (UntrustedXml, whatTheFrameworksWriterWroteReadsBackTheSame)
