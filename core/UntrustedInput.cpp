@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -19,14 +20,268 @@ namespace untrusted
 {
 namespace
 {
+//==============================================================================
+// Characters XML cannot carry.
+//
+// The framework's writer writes every character of a string outside a small
+// ASCII set as a reference "&#N;", N being the value its string yields, and a
+// string yields any value from 1 to 0x3FFFFF: control characters from paths
+// and device names, and from bytes that are not UTF-8 (a file name in another
+// encoding) lone surrogates and values past U+10FFFF too. XML, and so expat,
+// refuses a reference to a character it cannot carry. Before expat reads a
+// text, each such reference is rewritten as a stand-in that XML carries as
+// data, and the builders turn every stand-in back into the value it stands for:
+//   Q Q      Q itself: one of the document's own, raw or by reference;
+//   Q L      a value v below 0x10000, L = U+F0000 + v;
+//   Q H L    a value v from 0x110000 on, H = U+100000 + (v >> 16), L as above
+//            for its low sixteen bits.
+// Q is U+10FFFF and L and H are private-use characters: all legal XML data,
+// none of them a blank or markup, so a stand-in reads wherever the reference
+// did, untouched by the normalisation of blanks. expat takes no character past
+// U+FFFF in a name, so they reach us only in attribute values and text; the
+// names we read are left as expat reads them. Each value has one stand-in and
+// every Q of the document's own is doubled, so a Q followed by anything else
+// cannot have come from the rewriting: the document is refused.
+using Char = std::uint32_t;
+
+constexpr Char standInLead = 0x10FFFF;
+constexpr Char lowBase = 0xF0000;
+constexpr Char highBase = 0x100000;
+// The largest value a framework string yields: its decoder takes the low
+// four bits of any lead byte from 0xf0 to 0xff and three continuation bytes.
+constexpr Char largestHeld = 0x3FFFFF;
+constexpr std::string_view rawLead { "\xf4\x8f\xbf\xbf" };  // Q in UTF-8
+
+constexpr bool xmlCarries (Char c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A reference to U+0000 or past largestHeld is left for expat to refuse.
+constexpr bool needsStandIn (Char v)
+{
+    return v == standInLead || (v != 0 && v <= largestHeld && ! xmlCarries (v));
+}
+
+// Any value from 1 to largestHeld, as the framework's strings hold it.
+void appendAsHeld (std::string& out, Char c)
+{
+    char bytes[4];
+    juce::CharPointer_UTF8 p (bytes);
+    p.write ((juce::juce_wchar) c);
+    out.append (bytes, (size_t) (p.getAddress() - bytes));
+}
+
+void appendStandIn (std::string& out, Char v)
+{
+    appendAsHeld (out, standInLead);
+    if (v == standInLead)
+        appendAsHeld (out, standInLead);
+    else if (v < 0x10000)
+        appendAsHeld (out, lowBase + v);
+    else
+    {
+        appendAsHeld (out, highBase + (v >> 16));
+        appendAsHeld (out, lowBase + (v & 0xFFFF));
+    }
+}
+
+int digitValue (char c, bool hex)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (hex && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The character reference starting with the '&' at text[i] ("&#N;" or
+// "&#xN;", any number of leading zeros): its value, and where it ends. Every
+// value past largestHeld reads as largestHeld + 1, so no count of digits
+// overflows. False when no reference starts there.
+bool referenceAt (std::string_view text, size_t i, Char& value, size_t& end)
+{
+    size_t p = i + 1;
+    if (p >= text.size() || text[p] != '#')
+        return false;
+    const bool hex = ++p < text.size() && text[p] == 'x';
+    if (hex)
+        ++p;
+
+    const size_t firstDigit = p;
+    Char v = 0;
+    for (int d; p < text.size() && (d = digitValue (text[p], hex)) >= 0; ++p)
+        v = std::min<Char> (v * (hex ? 16 : 10) + (Char) d, largestHeld + 1);
+
+    if (p == firstDigit || p >= text.size() || text[p] != ';')
+        return false;
+    value = v;
+    end = p + 1;
+    return true;
+}
+
+// The text with every reference that needs one rewritten as its stand-in and
+// every raw Q doubled, in out; false, out untouched, when nothing needs it.
+//
+// A reference is one only in attribute values and content: in a comment, a
+// CDATA section or a processing instruction (the XML declaration among them)
+// "&#1;" is literal text. So this steps over "<!-- ... -->", "<![CDATA[ ...
+// ]]>" and "<? ... ?>" as XML does. On a document expat accepts, the two agree
+// on where each of them starts and ends: '<' cannot stand in an attribute
+// value, nor in content but as the start of markup, so outside those three
+// every '<' starts markup, and which markup is told by what follows it; each
+// of the three ends at the first occurrence of its terminator ("--" cannot
+// stand inside a comment, so the first "-->" ends it). A document type is
+// refused whatever it holds. On any other document expat still refuses: the
+// two can part only at a '<' where XML allows none (in an attribute value, in
+// a document type), which expat refuses, and everything rewritten before it is
+// a reference where references stand. Each rewriting puts data characters
+// where a reference stood, or a Q beside a Q: wherever a reference is taken
+// the stand-in reads as data too, and wherever a reference is refused (in a
+// tag, a name, before or after the root element) a character past U+FFFF is
+// refused as well. A raw Q is doubled everywhere, in a comment or an
+// instruction too, where it is ignored: what counts is that it is doubled in a
+// CDATA section, whose text reaches the builders.
+bool withStandIns (std::string_view text, std::string& out)
+{
+    struct Section { std::string_view start, end; };
+    static constexpr Section sections[] = { { "<!--", "-->" }, { "<![CDATA[", "]]>" }, { "<?", "?>" } };
+    const auto at = [text] (size_t i, std::string_view s) { return text.compare (i, s.size(), s) == 0; };
+
+    std::string rewritten;
+    bool changed = false;
+    size_t copied = 0;
+    const auto copyUpTo = [&] (size_t end) {
+        if (! changed)
+            rewritten.reserve (text.size() + text.size() / 8 + 16);
+        changed = true;
+        rewritten.append (text.data() + copied, end - copied);
+        copied = end;
+    };
+
+    const Section* inside = nullptr;  // the comment, CDATA section or instruction being stepped over
+    size_t end = 0;                   // where a reference ends
+    for (size_t i = 0; i < text.size();)
+    {
+        if (text[i] == rawLead[0] && at (i, rawLead))
+        {
+            i += rawLead.size();
+            copyUpTo (i);
+            appendAsHeld (rewritten, standInLead);
+        }
+        else if (inside != nullptr)
+        {
+            if (at (i, inside->end))
+            {
+                i += inside->end.size();
+                inside = nullptr;
+            }
+            else
+            {
+                ++i;
+            }
+        }
+        else if (text[i] == '<')
+        {
+            for (const auto& section : sections)
+                if (at (i, section.start))
+                    inside = &section;
+            i += inside != nullptr ? inside->start.size() : 1;
+        }
+        else if (Char value = 0; text[i] == '&' && referenceAt (text, i, value, end) && needsStandIn (value))
+        {
+            copyUpTo (i);
+            appendStandIn (rewritten, value);
+            copied = i = end;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+
+    if (! changed)
+        return false;
+    copyUpTo (text.size());
+    out = std::move (rewritten);
+    return true;
+}
+
+// One character of text expat handed over (UTF-8 it checked) at p, which
+// moves past it; past the end, 0.
+Char nextChar (const char*& p, const char* end)
+{
+    if (p >= end)
+        return 0;
+    const auto lead = (unsigned char) *p++;
+    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    Char c = extra == 0 ? lead : lead & (0x3Fu >> extra);
+    for (int i = 0; i < extra && p < end; ++i)
+        c = (c << 6) | ((unsigned char) *p++ & 0x3Fu);
+    return c;
+}
+
+// A string as expat hands it over, each stand-in turned back into the value it
+// stands for, built as the framework's strings hold those (no path of the
+// framework's that checks the text is UTF-8: values past U+10FFFF are not).
+// False when a Q is followed by anything that is not a stand-in.
+bool fromStandIns (const char* s, size_t numBytes, juce::String& out)
+{
+    const std::string_view text (s, numBytes);
+    auto q = text.find (rawLead);
+    if (q == std::string_view::npos)
+    {
+        out = juce::String (juce::CharPointer_UTF8 (s), juce::CharPointer_UTF8 (s + numBytes));
+        return true;
+    }
+
+    // Never longer than the stand-ins it replaces.
+    std::string held;
+    held.reserve (numBytes);
+    size_t from = 0;
+    while (q != std::string_view::npos)
+    {
+        held.append (s + from, q - from);
+        const char* p = s + q + rawLead.size();
+        const char* const end = s + numBytes;
+        const Char first = nextChar (p, end);
+
+        Char value = 0;
+        if (first == standInLead)
+            value = standInLead;
+        else if (first >= lowBase && first < lowBase + 0x10000)
+            value = first - lowBase;
+        else if (first >= highBase + (0x110000 >> 16) && first <= highBase + (largestHeld >> 16))
+        {
+            if (const Char low = nextChar (p, end); low >= lowBase && low < lowBase + 0x10000)
+                value = ((first - highBase) << 16) | (low - lowBase);
+        }
+
+        if (! needsStandIn (value))
+            return false;
+        appendAsHeld (held, value);
+        from = (size_t) (p - s);
+        q = text.find (rawLead, from);
+    }
+    held.append (s + from, numBytes - from);
+
+    out = juce::String (juce::CharPointer_UTF8 (held.data()), juce::CharPointer_UTF8 (held.data() + held.size()));
+    return true;
+}
+
+//==============================================================================
 // What a parse builds from the elements expat reports, one at a time, in
-// document order: no recursion, whatever the nesting.
+// document order: no recursion, whatever the nesting. Each returns false to
+// refuse the document.
 class Builder
 {
 public:
     virtual ~Builder() = default;
-    virtual void open (const XML_Char* name, const XML_Char** attributes) = 0;
-    virtual void close() = 0;
+    virtual bool open (const XML_Char* name, const XML_Char** attributes) = 0;
+    virtual bool close() = 0;
     virtual void text (const XML_Char*, int) {}
     virtual bool keepsText() const { return false; }
 };
@@ -112,7 +367,8 @@ private:
             if (++count > maxAttributes || startsWith (*a, "base64:") || ! p.counted (*a))
                 return p.stop();
 
-        p.builder.open (name, attributes);
+        if (! p.builder.open (name, attributes))
+            p.stop();
     }
 
     static void XMLCALL onEnd (void* self, const XML_Char*)
@@ -122,7 +378,8 @@ private:
         if (p.stopped)
             return;
         p.children.pop_back();
-        p.builder.close();
+        if (! p.builder.close())
+            p.stop();
     }
 
     static void XMLCALL onText (void* self, const XML_Char* s, int len)
@@ -188,30 +445,46 @@ XmlOutcome readXml (const void* data, size_t numBytes, const XmlLimits& limits, 
     if (markup == nullptr)
         return XmlOutcome::notXml;
 
+    std::string rewritten;
+    if (withStandIns ({ markup, numBytes }, rewritten))
+        return GuardedParse (limits, builder).run (rewritten.data(), rewritten.size());
     return GuardedParse (limits, builder).run (markup, numBytes);
 }
 
-juce::String stringOf (const XML_Char* utf8) { return juce::String::fromUTF8 (utf8); }
+// A name as expat reads it: XML's names, which no stand-in can reach.
+juce::String nameOf (const XML_Char* utf8) { return juce::String::fromUTF8 (utf8); }
+
+bool valueOf (const XML_Char* utf8, juce::String& out) { return fromStandIns (utf8, std::strlen (utf8), out); }
 
 // Each attribute a property holding its text, as the framework's trees hold
 // what they read; none is ever decoded into anything else.
 class TreeBuilder final : public Builder
 {
 public:
-    void open (const XML_Char* name, const XML_Char** attributes) override
+    bool open (const XML_Char* name, const XML_Char** attributes) override
     {
-        juce::ValueTree element { juce::Identifier (stringOf (name)) };
+        juce::ValueTree element { juce::Identifier (nameOf (name)) };
         for (auto a = attributes; *a != nullptr; a += 2)
-            element.setProperty (juce::Identifier (stringOf (a[0])), stringOf (a[1]), nullptr);
+        {
+            juce::String value;
+            if (! valueOf (a[1], value))
+                return false;
+            element.setProperty (juce::Identifier (nameOf (a[0])), value, nullptr);
+        }
 
         if (openElements.empty())
             root = element;
         else
             openElements.back().appendChild (element, nullptr);
         openElements.push_back (element);
+        return true;
     }
 
-    void close() override { openElements.pop_back(); }
+    bool close() override
+    {
+        openElements.pop_back();
+        return true;
+    }
 
     juce::ValueTree root;
 
@@ -219,21 +492,35 @@ private:
     std::vector<juce::ValueTree> openElements;
 };
 
+// Text comes back as expat reads it: a line end in it is a line feed, however
+// it was written. The framework's writer writes line ends in text as they are
+// (in attribute values it writes CR, LF and tab as references, which come back
+// exactly); the one document of ours with text, quavir-host's state file,
+// holds base64 there, which has none.
 class ElementBuilder final : public Builder
 {
 public:
-    void open (const XML_Char* name, const XML_Char** attributes) override
+    bool open (const XML_Char* name, const XML_Char** attributes) override
     {
-        keepText();
-        auto element = std::make_unique<juce::XmlElement> (stringOf (name));
+        if (! keepText())
+            return false;
+
+        auto element = std::make_unique<juce::XmlElement> (nameOf (name));
         for (auto a = attributes; *a != nullptr; a += 2)
-            element->setAttribute (juce::Identifier (stringOf (a[0])), stringOf (a[1]));
+        {
+            juce::String value;
+            if (! valueOf (a[1], value))
+                return false;
+            element->setAttribute (juce::Identifier (nameOf (a[0])), value);
+        }
         openElements.push_back ({ std::move (element), {} });
+        return true;
     }
 
-    void close() override
+    bool close() override
     {
-        keepText();
+        if (! keepText())
+            return false;
 
         // An element's children are gathered while it is open and put in
         // place when it closes: adding each at the end of its list would walk
@@ -247,6 +534,7 @@ public:
             root = std::move (closed.element);
         else
             openElements.back().children.push_back (std::move (closed.element));
+        return true;
     }
 
     // expat hands text over in pieces: gathered, it becomes one text element.
@@ -256,12 +544,17 @@ public:
     std::unique_ptr<juce::XmlElement> root;
 
 private:
-    void keepText()
+    bool keepText()
     {
         if (! pendingText.empty() && ! openElements.empty())
-            openElements.back().children.emplace_back (
-                juce::XmlElement::createTextElement (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size())));
+        {
+            juce::String text;
+            if (! fromStandIns (pendingText.data(), pendingText.size(), text))
+                return false;
+            openElements.back().children.emplace_back (juce::XmlElement::createTextElement (text));
+        }
         pendingText.clear();
+        return true;
     }
 
     // An element still open, and its children so far; whatever a parse

@@ -67,6 +67,12 @@ struct XmlTree
 //    twice, bytes that are not UTF-8, a document cut off): a damaged or
 //    crafted document of ours, refused so that what it would have replaced
 //    stays as it is.
+// A reference to a character XML cannot carry (a control character, a lone
+// surrogate, U+FFFE, U+FFFF, or a value past U+10FFFF up to 0x3FFFFF) is not a
+// fault: the framework's writer writes one for every such character its
+// strings hold (a path, a device name, a file name that is not UTF-8), and the
+// string reads back with exactly the characters it was written from. A
+// reference to U+0000 stays refused: no string of the framework holds it.
 // Comments, processing instructions and text are skipped; each attribute
 // becomes a property holding its text.
 XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits);

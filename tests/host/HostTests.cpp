@@ -1,6 +1,8 @@
 #include "PluginHost.h"
 
 #include "core/PluginProcessor.h"
+#include "core/UntrustedInput.h"
+#include "tests/support/HeldStrings.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -548,6 +550,39 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
     EXPECT_TRUE (quavirhost::restoreStateChecked (
         instance(), quavirhost::withPluginChunk (before, eightDeep.data(), eightDeep.size()), error)) << error;
     EXPECT_FALSE (quavirhost::saveState (instance()) == before);
+}
+
+// A chunk the framework's writer wrote from a state holding strings with
+// characters XML cannot carry (a path with control characters, one whose bytes
+// are not UTF-8) is taken, and the strings come back in the next chunk exactly.
+TEST_F (Hosted, takesAStateHoldingCharactersXmlCannotCarryAndGivesThemBack)
+{
+    quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
+    const auto before = quavirhost::saveState (instance());
+    auto state = quavirhost::pluginStateOf (before);
+    ASSERT_NE (state, nullptr);
+    auto* matterX = state->getChildByAttribute ("id", "MatterX");
+    ASSERT_NE (matterX, nullptr);
+    matterX->setAttribute ("value", 0.75);
+
+    const std::pair<const char*, juce::String> strings[] = { { "lastStateFile", heldstrings::pathWithControlCharacters() },
+                                                             { "notUtf8", heldstrings::pathNotUtf8() } };
+    for (const auto& [name, value] : strings)
+        state->setAttribute (name, value);
+    const auto text = state->toString();  // as the plug-in writes its state
+    ASSERT_TRUE (text.contains ("&#1;") && text.contains ("&#4194303;")) << text;
+
+    juce::String error;
+    ASSERT_TRUE (quavirhost::restoreStateChecked (instance(), quavirhost::withPluginChunk (before, text.toRawUTF8(),
+                                                                                          text.getNumBytesAsUTF8()),
+                                                  error)) << error;
+    EXPECT_FLOAT_EQ (param ("MatterX").getValue(), 0.75f);
+
+    const auto next = quavirhost::pluginChunk (quavirhost::saveState (instance()));
+    const auto read = untrusted::parseXml (next.getData(), next.getSize(), AudioPluginAudioProcessor::stateLimits);
+    ASSERT_EQ (read.outcome, untrusted::XmlOutcome::tree);
+    for (const auto& [name, value] : strings)
+        EXPECT_EQ (heldstrings::charsOf (read.tree[name].toString()), heldstrings::charsOf (value)) << name;
 }
 
 // The widest chunks the state's limit allows, read or refused in time that

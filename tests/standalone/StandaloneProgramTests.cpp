@@ -2,6 +2,7 @@
 // a folder of the test's own: it must open its window whatever is in its
 // settings file, close when asked, and leave a file it refused as it was.
 #include "core/UntrustedInput.h"
+#include "tests/support/HeldStrings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -189,6 +190,22 @@ public:
         if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
             return ::testing::AssertionFailure() << describeEnd() << "\n" << output();
         return ::testing::AssertionSuccess();
+    }
+
+    // Waits until the window's top left corner is at (x, y) on the screen.
+    ::testing::AssertionResult standsAt (int x, int y)
+    {
+        int atX = 0, atY = 0;
+        const auto asked = Clock::now();
+        while (Clock::now() - asked < deadline)
+        {
+            Window child = 0;
+            if (XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &atX, &atY, &child)
+                && atX == x && atY == y)
+                return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for (pollInterval);
+        }
+        return ::testing::AssertionFailure() << "the window stands at " << atX << ", " << atY << ", not " << x << ", " << y;
     }
 
     juce::String output() const { return log.loadFileAsString(); }
@@ -423,6 +440,52 @@ TEST_F (StandaloneProgram, readsBackTheSettingsItWrote)
     EXPECT_EQ (valueNamed (settings, "windowX")["val"].toString(), "40");
     EXPECT_EQ (valueNamed (settings, "windowY")["val"].toString(), "50");
     EXPECT_EQ ((double) pluginState (settings).getChildWithProperty ("id", "Fluid")["value"], 450.0);
+}
+
+// A saved state's path holding characters XML cannot carry, written by the
+// framework's writer as references XML refuses: control characters, and the
+// values a name that is not UTF-8 yields. The file is read all the same: the
+// window opens where the file put it with the plug-in's state from it, and the
+// path is written back as it was.
+TEST_F (StandaloneProgram, readsBackASettingsFileWhosePathHoldsCharactersXmlCannotCarry)
+{
+    const auto stateText = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VELDO_QUAVIR>\n"
+                                         "  <PARAM id=\"Fluid\" value=\"450.0\"/>\n</VELDO_QUAVIR>\n");
+    const auto filterState = juce::MemoryBlock (stateText.toRawUTF8(), stateText.getNumBytesAsUTF8()).toBase64Encoding();
+
+    const std::pair<const char*, juce::String> paths[] = { { "control-characters", heldstrings::pathWithControlCharacters() },
+                                                           { "not-UTF-8", heldstrings::pathNotUtf8() } };
+    for (const auto& [name, path] : paths)
+    {
+        SCOPED_TRACE (name);
+        const auto home = newHome (name);
+        const auto file = settingsFile (home);
+
+        juce::XmlElement settings ("PROPERTIES");
+        for (const auto& [key, value] : { std::pair<const char*, juce::String> { "windowX", "40" }, { "windowY", "50" },
+                                          { "lastStateFile", path }, { "filterState", filterState } })
+        {
+            auto* element = settings.createNewChildElement ("VALUE");
+            element->setAttribute ("name", key);
+            element->setAttribute ("val", value);
+        }
+        ASSERT_TRUE (settings.writeTo (file));
+        ASSERT_TRUE (file.loadFileAsString().contains ("&#1;"));  // what XML refuses
+
+        {
+            ProgramRun run (home);
+            ASSERT_TRUE (run.showsItsWindow());
+            EXPECT_TRUE (run.standsAt (40, 50));
+            ASSERT_TRUE (run.closesWhenAsked());
+            EXPECT_FALSE (run.output().contains ("Starting with default settings")) << run.output();
+        }
+
+        const auto written = readSettings (file);
+        EXPECT_EQ (heldstrings::charsOf (valueNamed (written, "lastStateFile")["val"].toString()), heldstrings::charsOf (path));
+        EXPECT_EQ (valueNamed (written, "windowX")["val"].toString(), "40");
+        EXPECT_EQ (valueNamed (written, "windowY")["val"].toString(), "50");
+        EXPECT_EQ ((double) pluginState (written).getChildWithProperty ("id", "Fluid")["value"], 450.0) << file.loadFileAsString();
+    }
 }
 
 int main (int argc, char** argv)

@@ -1,4 +1,5 @@
 #include "core/UntrustedInput.h"
+#include "tests/support/HeldStrings.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,7 @@ TEST (UntrustedXml, textWithoutMarkupIsNotXmlAndMarkupIsReadOnlyWhenWellFormedWi
         { "an upper-case hex reference", "<A b=\"&#X41;\"/>", XmlOutcome::refused },
         { "a decimal reference at the end", "<A>&#65", XmlOutcome::refused },
         { "a reference with nothing after it", "<A>&#", XmlOutcome::refused },
-        { "a reference beyond the code points", "<A b=\"&#x110000;\"/>", XmlOutcome::refused },
-        { "a reference to a control character", "<A b=\"&#1;\"/>", XmlOutcome::refused },
+        { "a reference beyond what a string holds", "<A b=\"&#x400000;\"/>", XmlOutcome::refused },
         { "a second root", "<A/><B/>", XmlOutcome::refused },
         { "an instruction inside, left open", "<A><?x version=\"1.0\"?>\r\n-", XmlOutcome::refused },
         { "a declaration inside", "<A><?xml version=\"1.0\"?></A>", XmlOutcome::refused },
@@ -141,6 +141,102 @@ TEST (UntrustedXml, nestingAndAttributesAreHeldToTheLimitsWhileReading)
     }
 }
 
+namespace
+{
+using heldstrings::charsOf;
+
+// U+10FFFF, as UTF-8.
+const std::string lead = "\xf4\x8f\xbf\xbf";
+} // namespace
+
+// Every character a string of the framework holds is read back from the
+// reference its writer writes, those XML cannot carry included; the document
+// of our own stays what it is: a reference to U+0000, past what a string
+// holds, broken, or where none may stand, is refused.
+TEST (UntrustedXml, referencesToCharactersXmlCannotCarryReadAsTheCharacters)
+{
+    struct Case { const char* name; std::string value; std::vector<juce::juce_wchar> expected; };
+    const Case values[] = {
+        { "a control character", "&#1;", { 1 } },
+        { "in hex", "&#x1F;", { 0x1F } },
+        { "with leading zeros", "&#00000000000000000000008;", { 8 } },
+        { "in hex with leading zeros, digits of either case", "&#x00000000000000000dFfF;", { 0xDFFF } },
+        { "vertical tab, form feed and shift out", "&#11;&#12;&#14;", { 11, 12, 14 } },
+        { "a lone surrogate", "&#xD800;", { 0xD800 } },
+        { "FFFE and FFFF", "&#xFFFE;&#65535;", { 0xFFFE, 0xFFFF } },
+        { "past Unicode", "&#x110000;&#1114113;", { 0x110000, 0x110001 } },
+        { "the largest a string holds", "&#x3FFFFF;", { 0x3FFFFF } },
+        { "what XML carries around them", "&#9;&#10;&#13;&#32;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFE;",
+          { 9, 10, 13, 32, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFE } },
+        { "the lead character, raw", lead, { 0x10FFFF } },
+        { "the lead character by reference", "&#x10FFFF;&#1114111;", { 0x10FFFF, 0x10FFFF } },
+        { "the lead character twice, raw", lead + lead, { 0x10FFFF, 0x10FFFF } },
+        { "the lead character before what follows it in a stand-in",
+          lead + "\xf3\xb0\x80\x81" + lead + "\xf4\x80\x80\x91\xf3\xb0\x80\x80" + lead + "&#1;",
+          { 0x10FFFF, 0xF0001, 0x10FFFF, 0x100011, 0xF0000, 0x10FFFF, 1 } },
+        { "private-use characters alone", "\xf3\xb0\x80\x81\xf4\x80\x80\x91", { 0xF0001, 0x100011 } },
+        { "stand-ins side by side", "&#1;" + lead + "&#x110000;&#xFFFF;" + lead + "&#x10FFFF;",
+          { 1, 0x10FFFF, 0x110000, 0xFFFF, 0x10FFFF, 0x10FFFF } },
+        { "between entities", "&amp;&#1;&lt;&#x3FFFFF;&quot;", { '&', 1, '<', 0x3FFFFF, '"' } },
+    };
+    for (const auto& c : values)
+    {
+        const auto text = "<A b=\"" + c.value + "\">" + c.value + "</A>";
+        const auto read = untrusted::parseXml (text.data(), text.size(), limits);
+        const auto element = untrusted::parseXmlElement (text.data(), text.size(), limits);
+        ASSERT_EQ (read.outcome, XmlOutcome::tree) << c.name;
+        ASSERT_EQ (element.outcome, XmlOutcome::tree) << c.name;
+        EXPECT_EQ (charsOf (read.tree["b"].toString()), c.expected) << c.name;
+        EXPECT_EQ (charsOf (element.element->getStringAttribute ("b")), c.expected) << c.name;
+        EXPECT_EQ (charsOf (element.element->getAllSubText()), c.expected) << c.name << ", in text";
+    }
+
+    // References in comments, CDATA sections and instructions are text, and
+    // each of them ends at its own terminator, whatever it holds.
+    struct TextCase { const char* name; std::string text; std::vector<juce::juce_wchar> expected; };
+    const TextCase texts[] = {
+        { "a reference in a CDATA section", "<A><![CDATA[&#1;" + lead + "]]></A>", { '&', '#', '1', ';', 0x10FFFF } },
+        { "in a comment and an instruction", "<?xml version=\"1.0\"?><!-- &#0; --><A><!-- &#1; &#0; --><?x &#0;?>&#4;</A>",
+          { 4 } },
+        { "a comment holding a CDATA opener", "<A><!-- <![CDATA[ -->&#1;</A>", { 1 } },
+        { "an instruction holding a comment opener", "<A><?x <!-- ?>&#2;</A>", { 2 } },
+        { "a CDATA section holding a comment opener", "<A><![CDATA[<!--]]>&#3;</A>", { '<', '!', '-', '-', 3 } },
+    };
+    for (const auto& c : texts)
+    {
+        const auto element = untrusted::parseXmlElement (c.text.data(), c.text.size(), limits);
+        ASSERT_EQ (element.outcome, XmlOutcome::tree) << c.name;
+        EXPECT_EQ (charsOf (element.element->getAllSubText()), c.expected) << c.name;
+        EXPECT_EQ (outcomeOf (c.text), XmlOutcome::tree) << c.name;
+    }
+
+    const std::pair<const char*, std::string> refused[] = {
+        { "U+0000", "<A b=\"&#0;\"/>" },
+        { "U+0000 in hex", "<A>&#x000;</A>" },
+        { "one past what a string holds", "<A b=\"&#x400000;\"/>" },
+        { "one past what a string holds, in decimal", "<A b=\"&#4194304;\"/>" },
+        { "past what any number holds", "<A b=\"&#999999999999999999999999999999;\"/>" },
+        { "without its semicolon", "<A b=\"&#1\"/>" },
+        { "without digits", "<A b=\"&#;\"/>" },
+        { "an upper-case X", "<A b=\"&#X1;\"/>" },
+        { "a sign", "<A b=\"&#-1;\"/>" },
+        { "in a tag", "<A &#1;/>" },
+        { "the lead character in a tag", "<A b=\"1\" &#x10FFFF;/>" },
+        { "the lead character in an element's name", "<A" + lead + "/>" },
+        { "the lead character in an attribute's name", "<A b" + lead + "=\"1\"/>" },
+        { "before the root", "<!-- -->&#1;<A/>" },
+        { "after the root", "<A/>&#1;" },
+        { "after a comment opener in a value", "<A b=\"<!--\" c=\"&#1;-->\"/>" },
+        { "in the declaration", "<?xml version=\"&#1;\"?><A/>" },
+        { "in a document type", "<!DOCTYPE A [<!ENTITY e \"&#1;\">]><A b=\"&e;\"/>" },
+    };
+    for (const auto& [name, text] : refused)
+    {
+        EXPECT_EQ (outcomeOf (text), XmlOutcome::refused) << name;
+        EXPECT_EQ (untrusted::parseXmlElement (text.data(), text.size(), limits).outcome, XmlOutcome::refused) << name;
+    }
+}
+
 // At full size, under the state's limit.
 TEST (UntrustedXml, documentsNestedPastTheLimitAreRefusedAtFullSize)
 {
@@ -202,6 +298,10 @@ TEST (UntrustedXml, whatTheFrameworksWriterWroteReadsBackTheSame)
     juce::ValueTree state ("VELDO_QUAVIR");
     state.setProperty ("BleedOverride", true, nullptr);
     state.setProperty ("text", juce::String::fromUTF8 ("&<>\"' \t\r\n\xc3\xa9\xf0\x9d\x84\x9e;&#x41;"), nullptr);
+    const auto path = heldstrings::pathWithControlCharacters();
+    const auto notUtf8 = heldstrings::pathNotUtf8();
+    state.setProperty ("path", path, nullptr);
+    state.setProperty ("notUtf8", notUtf8, nullptr);
     state.setProperty ("number", -0.000123456789, nullptr);
     juce::ValueTree param ("PARAM");
     param.setProperty ("id", "Fluid", nullptr).setProperty ("value", 450.5, nullptr);
@@ -225,6 +325,11 @@ TEST (UntrustedXml, whatTheFrameworksWriterWroteReadsBackTheSame)
         ASSERT_EQ (read.outcome, XmlOutcome::tree) << text;
         EXPECT_TRUE (read.tree.isEquivalentTo (state)) << read.tree.toXmlString();
         EXPECT_TRUE (read.tree["BleedOverride"].isString());  // as the framework's trees read properties
+        EXPECT_EQ (charsOf (read.tree["path"].toString()), charsOf (path));
+        EXPECT_EQ (charsOf (read.tree["notUtf8"].toString()), charsOf (notUtf8));
+        EXPECT_EQ (charsOf (read.tree["notUtf8"].toString()),
+                   (std::vector<juce::juce_wchar> { '/', 't', 'm', 'p', '/', 'c', 'a', 'f', 9, ' ', 1, 0xF, 0xD800, 0x200000,
+                                                    '.', 's', 't', 'a', 't', 'e' }));
     }
 }
 
