@@ -26,7 +26,11 @@ public:
     static constexpr size_t maxFileBytes = 64 * 1024;
     static constexpr int maxFileDepth = 8;
 
-    // Writes the tree as XML beside the file first, then replaces it; failures are silent.
+    // Writes the tree as XML beside the file first, then replaces it; failures
+    // are silent. A text that a load would refuse is never written: whatever
+    // else a loaded file carried may grow in the writing (a quote becomes
+    // "&quot;"), and then the store's own content alone is written, the
+    // defaults with each setting it knows.
     void save();
 
     // "showCrosshair", readable on any thread (the render thread reads it every frame).
