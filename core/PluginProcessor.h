@@ -237,14 +237,28 @@ public:
     juce::ValueTree buildStateTree();
     void loadStateTree (const juce::ValueTree& tree);
 
-    // Untrusted state text (a chunk or a preset file) to a tree, through the
-    // guard every outside document passes (core/UntrustedInput.h): an invalid
-    // tree when the guard refuses it or it does not parse.
+    // The state as the text of a chunk or a preset file, and never one that a
+    // load would refuse: the tree buildStateTree gives, written as ever, unless
+    // what an earlier state carried beside the state itself has grown past a
+    // limit in the writing; then the state's own content alone, as a fresh
+    // instance writes it. Any thread.
+    juce::String buildStateText();
+
+    // A tree as the text of a chunk (declaration, CR LF, lines wrapped at 60);
+    // empty for an invalid tree.
+    static juce::String textOf (const juce::ValueTree& state);
+
+    // Untrusted state text (a chunk or a preset file) read as a load reads it:
+    // through the guard every outside document passes (core/UntrustedInput.h),
+    // and refused too when nested deeper than a state may be.
+    static untrusted::XmlTree readStateText (const void* utf8, size_t numBytes);
+
+    // The same, as a tree: an invalid one when refused or when it does not parse.
     static juce::ValueTree parseStateText (const char* utf8, size_t numBytes);
     static constexpr size_t maxStateBytes = 1024 * 1024;
     static constexpr int maxStateDepth = 8;
     // A state names eleven elements and attributes.
-    static constexpr int maxStateNames = 256;
+    static constexpr int maxStateNames = untrusted::maxDistinctNames;
     static constexpr untrusted::XmlLimits stateLimits { maxStateBytes, maxStateDepth, maxStateNames };
 
     //==============================================================================
@@ -364,6 +378,11 @@ private:
     void handRandomizeStepToMessageThread();
     void setBiases (const juce::Array<float>& biases);
     void sendStateToListeners (bool stress, bool spike, bool bleed, int model);
+
+    // buildStateTree, starting from a copy of the parameter state's tree, or,
+    // with ownContentOnly, from an empty one: then the tree holds nothing but
+    // what the state is made of, in the order and form of a fresh instance's.
+    juce::ValueTree buildStateTree (bool ownContentOnly);
 
     // The processor whose state this thread is applying, if any: the pad changes
     // that a load makes come back through parameterValueChanged on this thread.

@@ -5,6 +5,7 @@
 
 #include "core/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -57,15 +58,44 @@ float savedValueOf (const juce::ValueTree& t, const juce::RangedAudioParameter& 
 } // namespace
 
 //==============================================================================
+untrusted::XmlTree AudioPluginAudioProcessor::readStateText (const void* utf8, size_t numBytes)
+{
+    auto read = untrusted::parseXml (utf8, numBytes, stateLimits);
+    if (read.outcome == untrusted::XmlOutcome::tree && treeDeeperThan (read.tree, maxStateDepth))
+        return {};
+    return read;
+}
+
 juce::ValueTree AudioPluginAudioProcessor::parseStateText (const char* utf8, size_t numBytes)
 {
-    return untrusted::parseXml (utf8, numBytes, stateLimits).tree;
+    return readStateText (utf8, numBytes).tree;
 }
 
 juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
 {
+    return buildStateTree (false);
+}
+
+juce::ValueTree AudioPluginAudioProcessor::buildStateTree (bool ownContentOnly)
+{
     juce::ValueTree t;
 
+    if (ownContentOnly)
+    {
+        // One "PARAM" per parameter of the parameter state, in its own order
+        // (by id, code point by code point), each given its value below.
+        std::vector<juce::String> ids;
+        for (auto* param : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (apvts.getParameter (ranged->getParameterID()) == ranged)
+                    ids.push_back (ranged->getParameterID());
+        std::sort (ids.begin(), ids.end(), [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+
+        t = juce::ValueTree (IDs::VELDO_QUAVIR);
+        for (const auto& id : ids)
+            t.appendChild (juce::ValueTree (paramType, { { IDs::id, id } }), nullptr);
+    }
+    else
     {
         // copyState takes the parameter state's own lock and may record the
         // latest parameter values in the undo manager.
@@ -123,14 +153,31 @@ juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
     return t;
 }
 
+juce::String AudioPluginAudioProcessor::textOf (const juce::ValueTree& state)
+{
+    if (auto xml = state.createXml())
+        return xml->toString();
+    return {};
+}
+
+juce::String AudioPluginAudioProcessor::buildStateText()
+{
+    // A loaded state keeps whatever else its document carried, and the writer
+    // may make that larger than it was read (a quote as "&quot;", a character
+    // outside ASCII as a reference, an empty element on a line of its own) or
+    // take it past another limit (a root with as many attributes as the reader
+    // takes, before the three flags). The text is checked as a load reads it;
+    // the state's own content alone is some 12 KB with every value at its
+    // longest, far within every limit.
+    auto text = textOf (buildStateTree (false));
+    if (readStateText (text.toRawUTF8(), text.getNumBytesAsUTF8()).outcome == untrusted::XmlOutcome::refused)
+        text = textOf (buildStateTree (true));
+    return text;
+}
+
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto t = buildStateTree();
-    juce::String text;
-
-    if (auto xml = t.createXml())
-        text = xml->toString();
-
+    const auto text = buildStateText();
     destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
@@ -142,7 +189,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     // What the guard refuses leaves the current state and its undo history as
     // they are; text that is safe but not XML applies as an empty tree:
     // defaults, model and biases kept.
-    const auto read = untrusted::parseXml (data, (size_t) sizeInBytes, stateLimits);
+    const auto read = readStateText (data, (size_t) sizeInBytes);
     if (read.outcome == untrusted::XmlOutcome::refused)
         return;
 

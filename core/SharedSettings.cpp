@@ -4,6 +4,12 @@
 #include "core/Identifiers.h"
 #include "core/UntrustedInput.h"
 
+namespace
+{
+constexpr untrusted::XmlLimits fileLimits { SharedSettings::maxFileBytes, SharedSettings::maxFileDepth,
+                                            SharedSettings::maxFileNames };
+} // namespace
+
 juce::File SharedSettings::getFile()
 {
     return getUserDataFolder().getChildFile ("settings.xml");
@@ -15,7 +21,7 @@ SharedSettings::SharedSettings()
     // visualiser first needs it, and a pipe, a huge or a crafted file must not
     // hang or crash the host there.
     const auto file = getFile();
-    const auto read = untrusted::parseXmlFile (file, { maxFileBytes, maxFileDepth, maxFileNames });
+    const auto read = untrusted::parseXmlFile (file, fileLimits);
     settings = read.tree;
 
     if (! settings.isValid())
@@ -47,9 +53,21 @@ void SharedSettings::save()
     if (file.isDirectory())
         return;
 
-    if (auto xml = settings.createXml())
-        if (file.replaceWithText (xml->toString()))
-            needsSave = false;
+    const auto textOf = [] (const juce::ValueTree& tree) {
+        auto xml = tree.createXml();
+        return xml != nullptr ? xml->toString() : juce::String();
+    };
+
+    auto text = textOf (settings);
+    if (untrusted::parseXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), fileLimits).outcome != untrusted::XmlOutcome::tree)
+    {
+        auto own = defaultSettings.createCopy();
+        own.setProperty (IDs::showCrosshair, getShowCrosshair(), nullptr);
+        text = textOf (own);
+    }
+
+    if (file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        needsSave = false;
 }
 
 void SharedSettings::setShowCrosshair (bool shouldShow)

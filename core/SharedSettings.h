@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UntrustedInput.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
@@ -26,9 +28,13 @@ public:
     static constexpr size_t maxFileBytes = 64 * 1024;
     static constexpr int maxFileDepth = 8;
     // SETTINGS and showCrosshair, with room for many more.
-    static constexpr int maxFileNames = 256;
+    static constexpr int maxFileNames = untrusted::maxDistinctNames;
 
-    // Writes the tree as XML beside the file first, then replaces it; failures are silent.
+    // Writes the tree as XML beside the file first, then replaces it; failures
+    // are silent. A text that a load would refuse is never written: whatever
+    // else a loaded file carried may grow in the writing (a quote becomes
+    // "&quot;"), and then the store's own content alone is written, the
+    // defaults with each setting it knows.
     void save();
 
     // "showCrosshair", readable on any thread (the render thread reads it every frame).

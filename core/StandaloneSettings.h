@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UntrustedInput.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -24,6 +26,13 @@
 // (a pipe, a device, or a file someone else is writing). A missing file, or a
 // regular one that is not a settings document at all, is written as the
 // framework would: a few seconds after a change, and when the set goes.
+//
+// What is written is checked by the very rules a load applies, and a file
+// that a load would refuse is never written: values read from a file may
+// grow in the writing (a quote becomes "&quot;", XML held as text becomes an
+// element one level deeper). Then the values the window does not use are
+// left out of the file, then the audio set-up, then the last state file's
+// path; the set itself keeps them for the rest of the run.
 class StandaloneSettings final : public juce::PropertySet,
                                  private juce::Timer
 {
@@ -41,7 +50,7 @@ public:
     // PROPERTIES, VALUE, the audio set-up and its MIDI inputs, with room to spare.
     static constexpr int maxFileDepth = 8;
     // PROPERTIES, VALUE, name and val, and the audio set-up's sixteen or so.
-    static constexpr int maxFileNames = 256;
+    static constexpr int maxFileNames = untrusted::maxDistinctNames;
 
     const juce::File& getFile() const noexcept { return file; }
 
@@ -54,16 +63,16 @@ public:
     bool saveIfNeeded();
 
     // Writes the values as the framework's settings file does (XML, replacing
-    // the file through a temporary one beside it). False when the file was
-    // refused or the write failed.
+    // the file through a temporary one beside it), leaving out what a load
+    // would refuse (above). False when the file was refused, when even the
+    // window's values alone would not be taken, or when the write failed.
     bool save();
 
 private:
     void propertyChanged() override;
     void timerCallback() override;
-    // Both give why the file is refused, or nothing.
+    // Why the file is refused, or nothing.
     juce::String load();
-    juce::String loadValues (const juce::ValueTree& document);
 
     const juce::File file;
     juce::String refusal;

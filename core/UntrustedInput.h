@@ -101,4 +101,10 @@ bool decodeBase64Block (juce::StringRef text, size_t maxBytes, juce::MemoryBlock
 
 // More attributes than any document of ours carries on one element.
 constexpr int maxAttributes = 256;
+
+// Distinct names for a document whose names are not fixed: an element may carry
+// as many attributes as it is allowed, with room for every other name besides,
+// and still so few that the framework's list of names takes them at no cost.
+// Ours use a few dozen at most.
+constexpr int maxDistinctNames = 4 * maxAttributes;
 } // namespace untrusted

@@ -13,9 +13,7 @@
 
 juce::String presetText (const juce::ValueTree& state)
 {
-    if (auto xml = state.createXml())
-        return xml->toString();  // JUCE's default format: declaration, CR LF, lines wrapped at 60
-    return {};
+    return AudioPluginAudioProcessor::textOf (state);
 }
 
 namespace
@@ -46,7 +44,7 @@ bool writeWholeFile (const juce::File& file, const char* data, size_t size)
 }
 } // namespace
 
-juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& target)
+juce::Result savePresetFile (const juce::String& text, const juce::File& target)
 {
     if (target.isDirectory())
         return juce::Result::fail ("a folder has that name");
@@ -62,7 +60,6 @@ juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& tar
                                        + ".partial");
     while (partial.exists());
 
-    const auto text = presetText (state);
     const bool written = writeWholeFile (partial, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     // rename() replaces the target in one step, or leaves it untouched.

@@ -9,15 +9,17 @@
 
 inline const juce::String presetExtension { ".preset" };
 
-// The state as the XML text of a preset file (declaration, CR LF line ends);
-// an invalid tree gives empty text.
+// A state tree as the XML text of a preset file (declaration, CR LF line
+// ends); an invalid tree gives empty text. What the plug-in saves is the
+// processor's own text (AudioPluginAudioProcessor::buildStateText), which is
+// this text whenever a load takes it.
 juce::String presetText (const juce::ValueTree& state);
 
-// Writes the state over target in one step: the text goes into a hidden file
-// beside the target (same folder, so the same file system), is flushed, and is
-// then renamed over the target. Any failure leaves an existing preset as it
-// was and removes the partial file. A target that is a folder is refused.
-juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& target);
+// Writes a preset's text over target in one step: the text goes into a hidden
+// file beside the target (same folder, so the same file system), is flushed,
+// and is then renamed over the target. Any failure leaves an existing preset
+// as it was and removes the partial file. A target that is a folder is refused.
+juce::Result savePresetFile (const juce::String& text, const juce::File& target);
 
 // Reads a preset file as untrusted input, through the same guard as a host's
 // state chunk (a regular file only, opened without blocking; the chunk's size

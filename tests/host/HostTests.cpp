@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/UntrustedInput.h"
+#include "tests/support/GrowingStates.h"
 #include "tests/support/HeldStrings.h"
 #include "tests/support/HostileXml.h"
 
@@ -743,6 +744,100 @@ TEST_F (Hosted, refusesAChunkWhoseFrameworkTrailerItCannotHoldAndKeepsItsState)
         instance(), quavirhost::withPluginChunk (before, unbypassed.data(), unbypassed.size()), error)) << error;
     EXPECT_EQ (bypass.getValue(), 0.0f);
     EXPECT_FLOAT_EQ (param ("MatterX").getValue(), 0.8f);
+}
+
+//==============================================================================
+// Whatever the plug-in takes it saves as a chunk it takes again, which loads
+// to the same state and saves to the same bytes. What a chunk carries beside
+// the state is kept while the next chunk fits within the limits, and dropped
+// when the writer would take it past one: a project saved after opening such
+// a chunk reopens with it, never with the state before.
+namespace
+{
+// What a state decides beyond the parameters: the flags, the biases, the model.
+::testing::AssertionResult sameFlagsBiasesAndModel (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    for (const auto* flag : { "BleedOverride", "SpikeOverride", "StressOverride" })
+        if ((bool) a[flag] != (bool) b[flag])
+            return ::testing::AssertionFailure() << flag << " differs";
+    for (const auto* child : { "RANDOM_BIASES", "modelIndex" })
+        if (! a.getChildWithName (child).isEquivalentTo (b.getChildWithName (child)))
+            return ::testing::AssertionFailure() << child << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+juce::ValueTree treeOf (const std::string& text)
+{
+    return AudioPluginAudioProcessor::parseStateText (text.data(), text.size());
+}
+} // namespace
+
+TEST_F (Hosted, savesWhatItTookAsAChunkItTakesAgainThatSavesUnchangedNearEveryLimit)
+{
+    const char* const names[] = { "Fluid", "Stress", "Bleed", "Spike", "Bend", "MatterX", "MatterY", "Instability", "Random" };
+    const auto values = [&] {
+        std::vector<float> v;
+        for (const auto* name : names)
+            v.push_back (param (name).getValue());
+        return v;
+    };
+    const auto load = [&] (const juce::MemoryBlock& hostState, const std::string& chunk) {
+        juce::String error;
+        const bool taken = quavirhost::restoreStateChecked (
+            instance(), quavirhost::withPluginChunk (hostState, chunk.data(), chunk.size()), error);
+        EXPECT_TRUE (taken) << error;
+        return taken;
+    };
+
+    quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
+    const auto fresh = quavirhost::saveState (instance());
+
+    // A state well away from the fresh one: its switches on, biases set.
+    quavirhost::setParameterByName (instance(), "MatterX", "0.123456789");
+    quavirhost::setParameterByName (instance(), "Fluid", "333.3333");
+    quavirhost::setParameterByName (instance(), "Instability", "30");
+    quavirhost::setParameterByName (instance(), "Bend", "5");
+    ASSERT_TRUE (quavirhost::selectModel (instance(), 11));
+    quavirhost::saveState (instance());
+    auto edited = TrailedChunk (quavirhost::pluginChunk (quavirhost::saveState (instance()))).body;
+    const auto replace = [&] (const std::string& from, const std::string& to) {
+        const auto at = edited.find (from);
+        ASSERT_NE (at, std::string::npos) << from;
+        edited.replace (at, from.size(), to);
+    };
+    for (const std::string flag : { "BleedOverride", "SpikeOverride", "StressOverride" })
+        replace (flag + "=\"0\"", flag + "=\"1\"");
+    for (int i = 0; i < ControlList::size; ++i)
+        replace ("index=\"" + std::to_string (i) + "\" value=\"0.0\"",
+                 "index=\"" + std::to_string (i) + "\" value=\"" + std::to_string ((i % 7 - 3) / 7.0) + "\"");
+    ASSERT_TRUE (load (fresh, edited));
+    const auto own = TrailedChunk (quavirhost::pluginChunk (quavirhost::saveState (instance()))).body;
+    const auto expected = values();
+
+    for (const auto& d : growingstates::documents (own, AudioPluginAudioProcessor::maxStateBytes,
+                                                   AudioPluginAudioProcessor::maxStateDepth, untrusted::maxAttributes))
+    {
+        SCOPED_TRACE (d.name);
+        ASSERT_LE (d.text.size(), AudioPluginAudioProcessor::maxStateBytes);
+        quavirhost::restoreState (instance(), fresh);
+        ASSERT_TRUE (load (fresh, d.text));
+        const auto taken = values();
+        for (size_t i = 0; i < taken.size(); ++i)
+            EXPECT_NEAR (taken[i], expected[i], 1.0e-6) << names[i];
+
+        const auto first = quavirhost::pluginChunk (quavirhost::saveState (instance()));
+        const auto firstText = TrailedChunk (first).body;
+        EXPECT_LE (firstText.size(), AudioPluginAudioProcessor::maxStateBytes);
+        EXPECT_EQ (firstText.find (d.marker) != std::string::npos, d.extrasKept);
+        EXPECT_TRUE (sameFlagsBiasesAndModel (treeOf (firstText), treeOf (d.text)));
+
+        quavirhost::restoreState (instance(), fresh);
+        ASSERT_TRUE (load (fresh, std::string ((const char*) first.getData(), first.getSize())));
+        const auto again = values();
+        for (size_t i = 0; i < taken.size(); ++i)
+            EXPECT_NEAR (again[i], taken[i], 1.0e-6) << names[i] << ", loaded again";
+        EXPECT_TRUE (quavirhost::pluginChunk (quavirhost::saveState (instance())) == first);
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 // The built standalone program, started as a user starts it, with its home in
 // a folder of the test's own: it must open its window whatever is in its
 // settings file, close when asked, and leave a file it refused as it was.
+#include "core/StandaloneSettings.h"
 #include "core/UntrustedInput.h"
 #include "tests/support/HeldStrings.h"
 
@@ -486,6 +487,37 @@ TEST_F (StandaloneProgram, readsBackASettingsFileWhosePathHoldsCharactersXmlCann
         EXPECT_EQ (valueNamed (written, "windowY")["val"].toString(), "50");
         EXPECT_EQ ((double) pluginState (written).getChildWithProperty ("id", "Fluid")["value"], 450.0) << file.loadFileAsString();
     }
+}
+
+// A file it takes, one of whose values would grow past the limit as the
+// framework's writer writes it: the window opens where the file puts it with
+// the state it holds, and the file the program writes as it closes is one it
+// takes again, without that value.
+TEST_F (StandaloneProgram, writesOnlyASettingsFileItTakesAgainWhenAValueWouldGrowPastTheLimit)
+{
+    const auto home = newHome ("growing");
+    const auto file = settingsFile (home);
+    const juce::String state = "<VELDO_QUAVIR><PARAM id=\"Fluid\" value=\"450.0\"/></VELDO_QUAVIR>";
+    const auto text = settingsDocument (
+        "<VALUE name=\"windowY\" val=\"50\"/>\n<VALUE name=\"filterState\" val=\""
+        + juce::MemoryBlock (state.toRawUTF8(), state.getNumBytesAsUTF8()).toBase64Encoding() + "\"/>\n"
+        "<VALUE name=\"lastStateFile\" val='/" + juce::String::repeatedString ("\"", 360000) + "'/>\n");
+    ASSERT_TRUE (file.replaceWithText (text));
+    ASSERT_FALSE (StandaloneSettings (file).wasRefused());
+    {
+        ProgramRun run (home);
+        ASSERT_TRUE (run.showsItsWindow());
+        ASSERT_TRUE (run.closesWhenAsked());
+        EXPECT_FALSE (run.output().contains ("Starting with default settings")) << run.output();
+    }
+
+    const StandaloneSettings written (file);
+    ASSERT_FALSE (written.wasRefused()) << written.getRefusal();
+    EXPECT_FALSE (written.containsKey ("lastStateFile"));
+    const auto settings = readSettings (file);
+    EXPECT_EQ (valueNamed (settings, "windowX")["val"].toString(), "40");
+    EXPECT_EQ (valueNamed (settings, "windowY")["val"].toString(), "50");
+    EXPECT_EQ ((double) pluginState (settings).getChildWithProperty ("id", "Fluid")["value"], 450.0);
 }
 
 int main (int argc, char** argv)

@@ -43,6 +43,7 @@ struct ProcessorSide : WindowManager::Listener
         processor.loadStateTree (tree);
     }
     juce::ValueTree getStateToSave() override { return processor.buildStateTree(); }
+    juce::String getStateTextToSave() override { return processor.buildStateText(); }
 
     AudioPluginAudioProcessor& processor;
     int applied = 0;

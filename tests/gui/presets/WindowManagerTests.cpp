@@ -2,6 +2,7 @@
 // stand-in editor, with a real processor behind them.
 
 #include "presets/PresetFixture.h"
+#include "tests/support/GrowingStates.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -243,13 +244,13 @@ TEST_F (PresetFixture, StepsThroughTheRootInPathOrderWithSubfolders)
         setParam ("MatterX", x);
         matter[name] = param ("MatterX");
         f.getChildFile (name).getParentDirectory().createDirectory();
-        ASSERT_TRUE (savePresetFile (processor.buildStateTree(), f.getChildFile (name)).wasOk());
+        ASSERT_TRUE (savePresetFile (processor.buildStateText(), f.getChildFile (name)).wasOk());
         x += 0.15f;
     }
     f.getChildFile ("ignored.PRESET").replaceWithText ("x");
     f.createSymbolicLink (f.getChildFile ("B/loop"), true);
     // A user preset never comes up while stepping the factory root.
-    savePresetFile (processor.buildStateTree(), folders.user.getChildFile ("user.preset"));
+    savePresetFile (processor.buildStateText(), folders.user.getChildFile ("user.preset"));
 
     auto& selector = manager->presetSelector;
     EXPECT_EQ (selector.browseButton.text, "select preset");
@@ -318,11 +319,11 @@ TEST_F (PresetFixture, ARefusedPresetIsNeverShownAsTheLoadedOne)
 
     const auto u = folders.user;
     setParam ("MatterX", 0.2f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("1 one.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateText(), u.getChildFile ("1 one.preset")));
     const auto valid = presetText (processor.buildStateTree());
     u.getChildFile ("2 cut.preset").replaceWithText (valid.substring (0, valid.length() / 2));
     setParam ("MatterX", 0.6f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("3 three.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateText(), u.getChildFile ("3 three.preset")));
     ASSERT_TRUE (u.getChildFile ("Elsewhere").createDirectory());
     u.getChildFile ("Elsewhere/garbage.preset").replaceWithText ("\x01\x02 not a preset");
 
@@ -471,9 +472,9 @@ TEST_F (PresetFixture, ALinkedCollectionIsReachedThroughTheBrowserAndTheSteps)
     const auto collection = folders.root.getChildFile ("Collection");
     ASSERT_TRUE (collection.createDirectory());
     setParam ("MatterX", 0.3f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), collection.getChildFile ("linked.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateText(), collection.getChildFile ("linked.preset")));
     setParam ("MatterX", 0.7f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), folders.user.getChildFile ("own.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateText(), folders.user.getChildFile ("own.preset")));
     ASSERT_TRUE (collection.createSymbolicLink (folders.user.getChildFile ("Collection"), true));
     ASSERT_TRUE (folders.user.createSymbolicLink (collection.getChildFile ("Back"), true));
 
@@ -742,7 +743,7 @@ TEST_F (PresetFixture, APipeOrADeviceAmongThePresetsIsRefusedWithoutWaiting)
     // end: either would hang the message thread, and a host with it.
     const auto u = folders.user;
     setParam ("MatterX", 0.2f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("1 one.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateText(), u.getChildFile ("1 one.preset")));
     ASSERT_EQ (::mkfifo (u.getChildFile ("2 pipe.preset").getFullPathName().toRawUTF8(), 0644), 0);
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (u.getChildFile ("3 zero.preset"), true));
 
@@ -756,5 +757,59 @@ TEST_F (PresetFixture, APipeOrADeviceAmongThePresetsIsRefusedWithoutWaiting)
         EXPECT_EQ (stateText(), one) << name;
         EXPECT_EQ (selector.browseButton.text, "1 one") << name;
         EXPECT_EQ (selector.getProblem(), "\"" + name + "\" could not be read.");
+    }
+}
+
+// A preset it loaded is saved through the save window as one it loads again,
+// which loads to the same state and saves to the same bytes: near every limit
+// too. What a preset carries beside the state is kept while the saved file
+// fits within the limits, and dropped when the writer would take it past one.
+TEST_F (PresetFixture, APresetItLoadedIsSavedAsOneItLoadsAgainThatSavesUnchanged)
+{
+    const auto stateNow = [this] {
+        std::vector<float> values;
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+        for (auto b : processor.getRandomBiases())
+            values.push_back (b);
+        values.push_back ((float) processor.currentModel.load());
+        for (const auto& flag : { std::cref (processor.bleedOverride), std::cref (processor.spikeOverride),
+                                  std::cref (processor.stressOverride) })
+            values.push_back (flag.get().load() ? 1.0f : 0.0f);
+        return values;
+    };
+
+    setParam ("MatterX", 0.123456789f);
+    setParam ("Fluid", 0.333333333f);
+    setParam ("Instability", 0.3f);
+    processor.setModel (11);
+    processor.randomize();
+    processor.bleedOverride = true;
+    processor.spikeOverride = true;
+    const auto own = processor.buildStateText().toStdString();
+
+    int n = 0;
+    for (const auto& d : growingstates::documents (own, AudioPluginAudioProcessor::maxStateBytes,
+                                                   AudioPluginAudioProcessor::maxStateDepth, untrusted::maxAttributes))
+    {
+        SCOPED_TRACE (d.name);
+        const auto name = juce::String (++n);
+        const auto source = folders.factory.getChildFile (name + ".preset");
+        ASSERT_TRUE (source.replaceWithData (d.text.data(), d.text.size()));
+        ASSERT_TRUE (manager->presetChosen (&manager->presetSelector, source));
+        const auto taken = stateNow();
+
+        saveThroughWindows (name + " saved");
+        juce::MemoryBlock first;
+        ASSERT_TRUE (folders.user.getChildFile (name + " saved.preset").loadFileAsData (first));
+        EXPECT_LE (first.getSize(), AudioPluginAudioProcessor::maxStateBytes);
+        EXPECT_EQ (first.toString().contains (d.marker), d.extrasKept);
+
+        ASSERT_TRUE (manager->presetChosen (&manager->presetSelector, folders.user.getChildFile (name + " saved.preset")));
+        EXPECT_TRUE (stateNow() == taken);
+        saveThroughWindows (name + " saved again");
+        juce::MemoryBlock second;
+        ASSERT_TRUE (folders.user.getChildFile (name + " saved again.preset").loadFileAsData (second));
+        EXPECT_TRUE (second == first);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/EmbeddedResources.h"
 #include "core/Identifiers.h"
 #include "core/SharedSettings.h"
+#include "core/UntrustedInput.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +189,60 @@ TEST_F (Settings, aPipeInPlaceOfTheFileNeitherBlocksNorIsReplaced)
     struct stat st {};
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &st), 0);
     EXPECT_TRUE (S_ISFIFO (st.st_mode));
+}
+
+// Whatever a load takes is written as a file a load takes again, which reads
+// back the same setting and is written again byte for byte the same. What a
+// file carried beside the settings is kept while the file fits within the
+// limits, and dropped when the writer would take it past one.
+TEST_F (Settings, whatALoadTakesIsWrittenAsAFileALoadTakesThatIsWrittenAgainUnchanged)
+{
+    const auto attributes = [] (int count) {
+        juce::String s;
+        for (int i = 0; i < count; ++i)
+            s << " x" << i << "=\"" << i << "\"";
+        return s;
+    };
+    const auto nested = juce::String::repeatedString ("<a>", SharedSettings::maxFileDepth - 1)
+                        + juce::String::repeatedString ("</a>", SharedSettings::maxFileDepth - 1);
+
+    struct Case { const char* name; juce::String text; const char* extra; bool kept; };
+    const Case cases[] = {
+        { "quotes in an attribute, up to the limit",
+          "<SETTINGS showCrosshair=\"0\" x0='" + juce::String::repeatedString ("\"", (int) SharedSettings::maxFileBytes - 64) + "'/>",
+          "x0", false },
+        { "as many attributes as the reader takes, the setting not among them",
+          "<SETTINGS" + attributes (untrusted::maxAttributes) + "/>", "x0", false },
+        { "as many attributes as the reader takes, the setting among them",
+          "<SETTINGS showCrosshair=\"0\"" + attributes (untrusted::maxAttributes - 1) + "/>", "x0", true },
+        { "nested as deep as a file may be", "<SETTINGS showCrosshair=\"0\" x0=\"0\">" + nested + "</SETTINGS>", "x0", true },
+    };
+
+    const auto file = SharedSettings::getFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_LE (c.text.getNumBytesAsUTF8(), SharedSettings::maxFileBytes);
+        ASSERT_TRUE (file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+        {
+            juce::SharedResourcePointer<SharedSettings> holder;
+            ASSERT_TRUE (holder->settings.hasProperty (c.extra)) << "the file was taken";
+            holder->setShowCrosshair (true);
+        }
+        juce::MemoryBlock first;
+        ASSERT_TRUE (file.loadFileAsData (first));
+        EXPECT_LE (first.getSize(), SharedSettings::maxFileBytes);
+
+        {
+            juce::SharedResourcePointer<SharedSettings> holder;
+            EXPECT_TRUE (holder->getShowCrosshair());
+            EXPECT_EQ (holder->settings.hasProperty (c.extra), c.kept);
+            EXPECT_FALSE (holder->settings == defaultSettings) << "the file was taken";
+            holder->save();
+        }
+        juce::MemoryBlock second;
+        ASSERT_TRUE (file.loadFileAsData (second));
+        EXPECT_TRUE (second == first);
+    }
 }

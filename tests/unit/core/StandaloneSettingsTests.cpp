@@ -1,6 +1,10 @@
+#include "core/PluginProcessor.h"
 #include "core/StandaloneSettings.h"
+#include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -209,4 +213,141 @@ TEST_F (StandaloneSettingsFile, aMissingFileOrOneThatIsNoSettingsDocumentIsWritt
         EXPECT_EQ (reread.getValue ("windowX"), "12");
         EXPECT_EQ (reread.getValue ("filterState"), juce::MemoryBlock ("state", 5).toBase64Encoding());
     }
+}
+
+namespace
+{
+// A plug-in state's base64 block as the window writes it, of this many bytes.
+juce::String stateBlock (size_t bytes)
+{
+    juce::MemoryBlock state (bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        state[i] = (char) (i * 7 + i / 251);
+    return state.toBase64Encoding();
+}
+
+juce::String quotes (int count)
+{
+    return juce::String::repeatedString ("\"", count);
+}
+} // namespace
+
+// Whatever a load takes is written as a file a load takes again, which reads
+// back the values it kept and is written again byte for byte the same: near
+// the limits too. Values that would take the file past one are left out of
+// it, the window's own last; the set keeps them for the rest of the run.
+TEST_F (StandaloneSettingsFile, whatALoadTakesIsWrittenAsAFileALoadTakesThatIsWrittenAgainUnchanged)
+{
+    const auto value = [] (const juce::String& name, const juce::String& val) {
+        return "<VALUE name=\"" + name + "\" val='" + val + "'/>\n";
+    };
+    const auto largestState = stateBlock (AudioPluginAudioProcessor::maxStateBytes);
+    const auto smallState = stateBlock (5000);
+    const auto window = value ("windowX", "40") + value ("windowY", "50") + value ("shouldMuteInput", "1");
+    const auto audioSetup = value ("audioSetup", "&lt;DEVICESETUP deviceType=\"ALSA\"/&gt;");
+
+    struct Case { const char* name; juce::String values; juce::StringArray leftOut; };
+    const Case cases[] = {
+        { "a value the window does not use, of quotes, up to the limit",
+          window + audioSetup + value ("notes", quotes ((int) StandaloneSettings::maxFileBytes - 400)), { "notes" } },
+        { "an audio set-up held as text, as deep as a value may be",
+          window + value ("lastStateFile", "/a/state") + value ("audioSetup", nested ("A", StandaloneSettings::maxFileDepth)
+                                                                                  .replace ("<", "&lt;").replace (">", "&gt;")),
+          { "audioSetup" } },
+        { "a last state file of quotes beside the largest plug-in state",
+          window + audioSetup + value ("filterState", largestState) + value ("lastStateFile", "/" + quotes (130000)),
+          { "audioSetup", "lastStateFile" } },
+        { "a plug-in state with more than the window writes, up to the limit",
+          window + value ("filterState", smallState + quotes ((int) StandaloneSettings::maxFileBytes - 8000)), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = settingsDocument (c.values);
+        ASSERT_LE (text.size(), StandaloneSettings::maxFileBytes);
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+        StandaloneSettings taken (file);
+        ASSERT_FALSE (taken.wasRefused()) << taken.getRefusal();
+        if (taken.containsKey ("filterState"))
+        {
+            EXPECT_TRUE (taken.getValue ("filterState") == smallState || taken.getValue ("filterState") == largestState)
+                << "kept as the window writes it";
+        }
+        ASSERT_TRUE (taken.save());
+        const auto first = bytes();
+        EXPECT_LE (first.getSize(), StandaloneSettings::maxFileBytes);
+
+        StandaloneSettings reread (file);
+        ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
+        for (const auto& name : taken.getAllProperties().getAllKeys())
+        {
+            EXPECT_EQ (reread.containsKey (name), ! c.leftOut.contains (name)) << name;
+            if (reread.containsKey (name))
+                EXPECT_EQ (reread.getValue (name), taken.getValue (name)) << name;
+            EXPECT_TRUE (taken.containsKey (name)) << name << ": the set keeps what the file left out";
+        }
+        ASSERT_TRUE (reread.save());
+        EXPECT_TRUE (bytes() == first);
+    }
+}
+
+// A value read from the file that would not fit even beside the window's own
+// alone is never written: the file stays as it is until the window has
+// written its own value in its place.
+TEST_F (StandaloneSettingsFile, aFileThatWouldBeRefusedIsNeverWritten)
+{
+    // Each quote written as "&quot;": six times the limit's sixth.
+    const auto text = settingsDocument ("<VALUE name=\"windowX\" val='" + quotes ((int) StandaloneSettings::maxFileBytes / 6 + 1)
+                                        + "'/>\n<VALUE name=\"windowY\" val=\"50\"/>\n");
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    const auto original = bytes();
+
+    StandaloneSettings settings (file);
+    ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+    settings.setValue ("shouldMuteInput", true);
+    EXPECT_FALSE (settings.save());
+    EXPECT_TRUE (bytes() == original);
+
+    settings.setValue ("windowX", 12);
+    EXPECT_TRUE (settings.save());
+    StandaloneSettings reread (file);
+    EXPECT_EQ (reread.getValue ("windowX"), "12");
+    EXPECT_EQ (reread.getValue ("windowY"), "50");
+    EXPECT_EQ (reread.getValue ("shouldMuteInput"), "1");
+}
+
+// As many values as the limit holds, each named once but the first, named
+// again last: read in a time linear in the file, the later value in the
+// place of the first.
+TEST_F (StandaloneSettingsFile, aFileOfAsManyValuesAsItsLimitHoldsIsReadInAFractionOfASecond)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n<VALUE name=\"windowX\" val=\"1\"/>\n";
+    const std::string last = "<VALUE name=\"windowX\" val=\"2\"/>\n</PROPERTIES>\n";
+    int count = 0;
+    for (;; ++count)
+    {
+        const auto entry = "<VALUE name=\"" + std::to_string (10000 + count) + "\" val=\"1\"/>\n";
+        if (text.size() + entry.size() + last.size() > StandaloneSettings::maxFileBytes)
+            break;
+        text += entry;
+    }
+    text += last;
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    ASSERT_GT (count, 69000);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    StandaloneSettings settings (file);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    std::cout << "read " << count + 1 << " values (" << text.size() << " bytes) in " << seconds << " s" << std::endl;
+
+    ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+    EXPECT_EQ (settings.getAllProperties().size(), count + 1);
+    EXPECT_EQ (settings.getAllProperties().getAllKeys()[0], "windowX");
+    EXPECT_EQ (settings.getValue ("windowX"), "2");
+    EXPECT_EQ (settings.getValue (juce::String (10000 + count - 1)), "1");
+
+    // Reading in quadratic time took tens of seconds.
+    EXPECT_LT (seconds, hostilexml::readBoundSeconds);
 }

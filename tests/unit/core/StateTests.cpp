@@ -1,4 +1,5 @@
 #include "FakeSoundEngine.h"
+#include "tests/support/GrowingStates.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,26 @@ void load (AudioPluginAudioProcessor& p, const juce::String& text)
 juce::ValueTree treeOf (const juce::MemoryBlock& chunk)
 {
     return AudioPluginAudioProcessor::parseStateText (static_cast<const char*> (chunk.getData()), chunk.getSize());
+}
+
+bool loadTakes (const void* data, size_t size)
+{
+    return AudioPluginAudioProcessor::readStateText (data, size).outcome != untrusted::XmlOutcome::refused;
+}
+
+// Flags, parameters, model and biases well away from a fresh instance's, the
+// parameters at values whose text is not short.
+void makeUnusual (ProcessorWithFake& p)
+{
+    p->bleedOverride = true;
+    p->stressOverride = true;
+    p.param ("MatterX").setValueNotifyingHost (0.123456789f);
+    p.param ("MatterY").setValueNotifyingHost (0.987654321f);
+    p.param ("Fluid").setValueNotifyingHost (0.333333333f);
+    p.param ("Instability").setValueNotifyingHost (0.3f);
+    p.param ("Bend").setValueNotifyingHost (5.0f / 12.0f);
+    p->setModel (11);
+    p->randomize();
 }
 
 struct Snapshot
@@ -512,4 +533,71 @@ TEST (State, aLoadGivesBackTheSavedMacrosOnAnyThreadWhileTheModelGoesOnDrivingTh
             EXPECT_NEAR (p.param (m.id).getValue(), modelList[(size_t) m.slot], 1.0e-6f) << m.id << ", " << context;
         EXPECT_EQ (p.list(), modelList) << context;
     }
+}
+
+// Whatever a load takes is saved as a text a load takes again, which loads to
+// the same state and saves to the same bytes. What a document carries beside
+// the state is kept while its save fits within the limits, and dropped when
+// the writer would take it past one: a project saved after opening such a
+// state reopens with it, not with the state before.
+TEST (State, whatALoadTakesIsSavedAsATextALoadTakesThatSavesAgainUnchanged)
+{
+    ProcessorWithFake p;
+    makeUnusual (p);
+    const Snapshot unusual (p);
+    const auto saved = chunkOf (*p).toString().toStdString();
+
+    for (const auto& d : growingstates::documents (saved, AudioPluginAudioProcessor::maxStateBytes,
+                                                   AudioPluginAudioProcessor::maxStateDepth, untrusted::maxAttributes))
+    {
+        SCOPED_TRACE (d.name);
+        ASSERT_LE (d.text.size(), AudioPluginAudioProcessor::maxStateBytes);
+        ASSERT_TRUE (loadTakes (d.text.data(), d.text.size()));
+
+        p->setStateInformation (d.text.data(), (int) d.text.size());
+        const Snapshot taken (p);
+        EXPECT_TRUE (taken.params == unusual.params && taken.biases == unusual.biases && taken.model == unusual.model);
+
+        const auto first = chunkOf (*p);
+        EXPECT_LE (first.getSize(), AudioPluginAudioProcessor::maxStateBytes);
+        ASSERT_TRUE (loadTakes (first.getData(), first.getSize()));
+        EXPECT_EQ (first.toString().contains (d.marker), d.extrasKept);
+
+        p->setStateInformation (first.getData(), (int) first.getSize());
+        EXPECT_TRUE (Snapshot (p) == taken);
+        EXPECT_TRUE (chunkOf (*p) == first);
+    }
+}
+
+// What a save falls back on is what a fresh instance writes for the same
+// values, and it stays far within the limit with every value at its longest.
+TEST (State, theStatesOwnContentIsWhatAFreshInstanceWritesAndFitsAtItsLongest)
+{
+    const auto extraAttributes = growingstates::numberedAttributes (untrusted::maxAttributes);
+
+    // The same state with and without extras that cannot be kept.
+    ProcessorWithFake p;
+    load (*p, "<VELDO_QUAVIR/>");
+    const auto withoutExtras = chunkOf (*p);
+    load (*p, "<VELDO_QUAVIR" + extraAttributes + "/>");
+    EXPECT_EQ (chunkOf (*p).toString(), withoutExtras.toString());
+
+    // A number near the smallest normal float prints with every digit and an
+    // exponent, a bias's with its sign too; the three flags are as long either way.
+    juce::String longest = "<VELDO_QUAVIR" + extraAttributes + ">";
+    for (const char* id : { "Bend", "Bleed", "Fluid", "Instability", "MatterX", "MatterY", "Random", "Spike", "Stress" })
+        longest << "<PARAM id=\"" << id << "\" value=\"1.175494350822288e-38\"/>";
+    longest << "<RANDOM_BIASES>";
+    for (int i = 0; i < ControlList::size; ++i)
+        longest << "<RANDOM_BIAS index=\"" << i << "\" value=\"-1.175494350822288e-38\"/>";
+    longest << "</RANDOM_BIASES><modelIndex value=\"15\"/></VELDO_QUAVIR>";
+    load (*p, longest);
+    ASSERT_EQ (p->currentModel.load(), 15);
+
+    const auto own = chunkOf (*p);
+    std::cout << "the state's own content at its longest: " << own.getSize() << " bytes" << std::endl;
+    EXPECT_FALSE (own.toString().contains (" x0="));
+    EXPECT_TRUE (own.toString().contains ("value=\"-1.175494350822288e-38\""));
+    EXPECT_LT (own.getSize(), AudioPluginAudioProcessor::maxStateBytes / 16);
+    EXPECT_TRUE (loadTakes (own.getData(), own.getSize()));
 }
