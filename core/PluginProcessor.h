@@ -234,14 +234,14 @@ public:
 
     //==============================================================================
     // The whole persistent state as a tree, and applying one. Any thread.
+    // The tree saved is never one whose text a load would refuse: it holds what
+    // an earlier state carried beside the state itself only while its text fits
+    // within the limits; past them, the state's own content alone, as a fresh
+    // instance writes it.
     juce::ValueTree buildStateTree();
     void loadStateTree (const juce::ValueTree& tree);
 
-    // The state as the text of a chunk or a preset file, and never one that a
-    // load would refuse: the tree buildStateTree gives, written as ever, unless
-    // what an earlier state carried beside the state itself has grown past a
-    // limit in the writing; then the state's own content alone, as a fresh
-    // instance writes it. Any thread.
+    // That tree's text, as a chunk or a preset file holds it.
     juce::String buildStateText();
 
     // A tree as the text of a chunk (declaration, CR LF, lines wrapped at 60);
@@ -378,6 +378,13 @@ private:
     void handRandomizeStepToMessageThread();
     void setBiases (const juce::Array<float>& biases);
     void sendStateToListeners (bool stress, bool spike, bool bleed, int model);
+
+    struct SavedState
+    {
+        juce::ValueTree tree;
+        juce::String text;
+    };
+    SavedState buildSavedState();
 
     // buildStateTree, starting from a copy of the parameter state's tree, or,
     // with ownContentOnly, from an empty one: then the tree holds nothing but

@@ -73,7 +73,31 @@ juce::ValueTree AudioPluginAudioProcessor::parseStateText (const char* utf8, siz
 
 juce::ValueTree AudioPluginAudioProcessor::buildStateTree()
 {
-    return buildStateTree (false);
+    return buildSavedState().tree;
+}
+
+juce::String AudioPluginAudioProcessor::buildStateText()
+{
+    return buildSavedState().text;
+}
+
+AudioPluginAudioProcessor::SavedState AudioPluginAudioProcessor::buildSavedState()
+{
+    // A loaded state keeps whatever else its document carried, and the writer
+    // may make that larger than it was read (a quote as "&quot;", a character
+    // outside ASCII as a reference, an empty element on a line of its own) or
+    // take it past another limit (a root with as many attributes as the reader
+    // takes, before the three flags). The text is checked as a load reads it;
+    // the state's own content alone is some 12 KB with every value at its
+    // longest, far within every limit.
+    SavedState saved { buildStateTree (false), {} };
+    saved.text = textOf (saved.tree);
+    if (readStateText (saved.text.toRawUTF8(), saved.text.getNumBytesAsUTF8()).outcome == untrusted::XmlOutcome::refused)
+    {
+        saved.tree = buildStateTree (true);
+        saved.text = textOf (saved.tree);
+    }
+    return saved;
 }
 
 juce::ValueTree AudioPluginAudioProcessor::buildStateTree (bool ownContentOnly)
@@ -158,21 +182,6 @@ juce::String AudioPluginAudioProcessor::textOf (const juce::ValueTree& state)
     if (auto xml = state.createXml())
         return xml->toString();
     return {};
-}
-
-juce::String AudioPluginAudioProcessor::buildStateText()
-{
-    // A loaded state keeps whatever else its document carried, and the writer
-    // may make that larger than it was read (a quote as "&quot;", a character
-    // outside ASCII as a reference, an empty element on a line of its own) or
-    // take it past another limit (a root with as many attributes as the reader
-    // takes, before the three flags). The text is checked as a load reads it;
-    // the state's own content alone is some 12 KB with every value at its
-    // longest, far within every limit.
-    auto text = textOf (buildStateTree (false));
-    if (readStateText (text.toRawUTF8(), text.getNumBytesAsUTF8()).outcome == untrusted::XmlOutcome::refused)
-        text = textOf (buildStateTree (true));
-    return text;
 }
 
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

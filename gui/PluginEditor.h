@@ -41,7 +41,6 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() override { return processor.apvts; }
     void applyState (juce::ValueTree tree) override { processor.loadStateTree (tree); }
     juce::ValueTree getStateToSave() override { return processor.buildStateTree(); }
-    juce::String getStateTextToSave() override { return processor.buildStateText(); }
 
     // OGL_RENDERER::Listener
     float getOutputLevel() override { return processor.outputRms.load(); }

@@ -44,7 +44,7 @@ bool writeWholeFile (const juce::File& file, const char* data, size_t size)
 }
 } // namespace
 
-juce::Result savePresetFile (const juce::String& text, const juce::File& target)
+juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& target)
 {
     if (target.isDirectory())
         return juce::Result::fail ("a folder has that name");
@@ -60,6 +60,7 @@ juce::Result savePresetFile (const juce::String& text, const juce::File& target)
                                        + ".partial");
     while (partial.exists());
 
+    const auto text = presetText (state);
     const bool written = writeWholeFile (partial, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     // rename() replaces the target in one step, or leaves it untouched.

@@ -9,17 +9,15 @@
 
 inline const juce::String presetExtension { ".preset" };
 
-// A state tree as the XML text of a preset file (declaration, CR LF line
-// ends); an invalid tree gives empty text. What the plug-in saves is the
-// processor's own text (AudioPluginAudioProcessor::buildStateText), which is
-// this text whenever a load takes it.
+// The state as the XML text of a preset file (declaration, CR LF line ends);
+// an invalid tree gives empty text.
 juce::String presetText (const juce::ValueTree& state);
 
-// Writes a preset's text over target in one step: the text goes into a hidden
-// file beside the target (same folder, so the same file system), is flushed,
-// and is then renamed over the target. Any failure leaves an existing preset
-// as it was and removes the partial file. A target that is a folder is refused.
-juce::Result savePresetFile (const juce::String& text, const juce::File& target);
+// Writes the state over target in one step: the text goes into a hidden file
+// beside the target (same folder, so the same file system), is flushed, and is
+// then renamed over the target. Any failure leaves an existing preset as it
+// was and removes the partial file. A target that is a folder is refused.
+juce::Result savePresetFile (const juce::ValueTree& state, const juce::File& target);
 
 // Reads a preset file as untrusted input, through the same guard as a host's
 // state chunk (a regular file only, opened without blocking; the chunk's size

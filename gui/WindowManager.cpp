@@ -195,5 +195,5 @@ bool WindowManager::writePreset (const juce::File& target)
 {
     if (listener == nullptr)
         return false;
-    return savePresetFile (listener->getStateTextToSave(), target).wasOk();
+    return savePresetFile (listener->getStateToSave(), target).wasOk();
 }

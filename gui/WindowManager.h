@@ -25,15 +25,14 @@ public:
     using WindowId = int;
     enum : WindowId { none = 0, presetBrowser = 1, presetSave = 2, presetOverwrite = 3, settingsWindow = 4, credits = 5 };
 
-    // The editor's side: the parameter state, the processor's state tree
-    // built and applied, and its text as a preset file holds it.
+    // The editor's side: the parameter state, and the processor's state tree
+    // built and applied.
     struct Listener
     {
         virtual ~Listener() = default;
         virtual juce::AudioProcessorValueTreeState& getValueTreeState() = 0;
         virtual void applyState (juce::ValueTree tree) = 0;
         virtual juce::ValueTree getStateToSave() = 0;
-        virtual juce::String getStateTextToSave() = 0;
     };
 
     WindowManager();

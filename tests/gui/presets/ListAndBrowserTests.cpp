@@ -159,8 +159,8 @@ TEST_F (PresetFixture, TheBrowserWalksDownAndUpNoFurtherThanARoot)
 {
     const auto bass = folders.user.getChildFile ("Bass");
     bass.getChildFile ("Deep").createDirectory();
-    savePresetFile (processor.buildStateText(), bass.getChildFile ("sub.preset"));
-    savePresetFile (processor.buildStateText(), folders.user.getChildFile ("top.preset"));
+    savePresetFile (processor.buildStateTree(), bass.getChildFile ("sub.preset"));
+    savePresetFile (processor.buildStateTree(), folders.user.getChildFile ("top.preset"));
 
     auto& selector = manager->presetSelector;
     selector.setCurrentFile (folders.user);

@@ -51,7 +51,7 @@ TEST (PresetFiles, TextIsTheStateTreeWithCrLfAndReadsBackEqual)
     state.setProperty ("BleedOverride", true, nullptr);
 
     const auto target = folders.user.getChildFile ("Warm pad.preset");
-    ASSERT_TRUE (savePresetFile (presetText (state), target).wasOk());
+    ASSERT_TRUE (savePresetFile (state, target).wasOk());
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (target.loadFileAsData (bytes));
@@ -235,7 +235,7 @@ TEST (PresetFiles, AFailedWriteKeepsTheOldPresetAndLeavesNoPartialFile)
 
     {
         FileSizeLimit limit (16);
-        const auto result = savePresetFile (presetText (sampleState()), target);
+        const auto result = savePresetFile (sampleState(), target);
         EXPECT_TRUE (result.failed());
     }
     EXPECT_EQ (target.loadFileAsString(), "old preset");
@@ -244,12 +244,12 @@ TEST (PresetFiles, AFailedWriteKeepsTheOldPresetAndLeavesNoPartialFile)
     // A folder named like the preset is refused and stays a folder.
     const auto folderTarget = folders.user.getChildFile ("Folder.preset");
     ASSERT_TRUE (folderTarget.createDirectory());
-    EXPECT_TRUE (savePresetFile (presetText (sampleState()), folderTarget).failed());
+    EXPECT_TRUE (savePresetFile (sampleState(), folderTarget).failed());
     EXPECT_TRUE (folderTarget.isDirectory());
     EXPECT_EQ (countFilesIn (folders.user), 2);
 
     // A missing folder (a name that would have gone elsewhere) fails too.
-    EXPECT_TRUE (savePresetFile (presetText (sampleState()), folders.user.getChildFile ("no/such/folder.preset")).failed());
+    EXPECT_TRUE (savePresetFile (sampleState(), folders.user.getChildFile ("no/such/folder.preset")).failed());
 }
 
 TEST (PresetFiles, AReadOnlyFolderKeepsTheOldPreset)
@@ -266,7 +266,7 @@ TEST (PresetFiles, AReadOnlyFolderKeepsTheOldPreset)
     {
         ASSERT_EQ (seteuid (65534), 0);
     }
-    const auto result = savePresetFile (presetText (state), target);
+    const auto result = savePresetFile (state, target);
     if (asRoot)
     {
         ASSERT_EQ (seteuid (0), 0);

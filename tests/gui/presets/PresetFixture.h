@@ -43,7 +43,6 @@ struct ProcessorSide : WindowManager::Listener
         processor.loadStateTree (tree);
     }
     juce::ValueTree getStateToSave() override { return processor.buildStateTree(); }
-    juce::String getStateTextToSave() override { return processor.buildStateText(); }
 
     AudioPluginAudioProcessor& processor;
     int applied = 0;

@@ -244,13 +244,13 @@ TEST_F (PresetFixture, StepsThroughTheRootInPathOrderWithSubfolders)
         setParam ("MatterX", x);
         matter[name] = param ("MatterX");
         f.getChildFile (name).getParentDirectory().createDirectory();
-        ASSERT_TRUE (savePresetFile (processor.buildStateText(), f.getChildFile (name)).wasOk());
+        ASSERT_TRUE (savePresetFile (processor.buildStateTree(), f.getChildFile (name)).wasOk());
         x += 0.15f;
     }
     f.getChildFile ("ignored.PRESET").replaceWithText ("x");
     f.createSymbolicLink (f.getChildFile ("B/loop"), true);
     // A user preset never comes up while stepping the factory root.
-    savePresetFile (processor.buildStateText(), folders.user.getChildFile ("user.preset"));
+    savePresetFile (processor.buildStateTree(), folders.user.getChildFile ("user.preset"));
 
     auto& selector = manager->presetSelector;
     EXPECT_EQ (selector.browseButton.text, "select preset");
@@ -319,11 +319,11 @@ TEST_F (PresetFixture, ARefusedPresetIsNeverShownAsTheLoadedOne)
 
     const auto u = folders.user;
     setParam ("MatterX", 0.2f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateText(), u.getChildFile ("1 one.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("1 one.preset")));
     const auto valid = presetText (processor.buildStateTree());
     u.getChildFile ("2 cut.preset").replaceWithText (valid.substring (0, valid.length() / 2));
     setParam ("MatterX", 0.6f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateText(), u.getChildFile ("3 three.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("3 three.preset")));
     ASSERT_TRUE (u.getChildFile ("Elsewhere").createDirectory());
     u.getChildFile ("Elsewhere/garbage.preset").replaceWithText ("\x01\x02 not a preset");
 
@@ -472,9 +472,9 @@ TEST_F (PresetFixture, ALinkedCollectionIsReachedThroughTheBrowserAndTheSteps)
     const auto collection = folders.root.getChildFile ("Collection");
     ASSERT_TRUE (collection.createDirectory());
     setParam ("MatterX", 0.3f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateText(), collection.getChildFile ("linked.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), collection.getChildFile ("linked.preset")));
     setParam ("MatterX", 0.7f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateText(), folders.user.getChildFile ("own.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), folders.user.getChildFile ("own.preset")));
     ASSERT_TRUE (collection.createSymbolicLink (folders.user.getChildFile ("Collection"), true));
     ASSERT_TRUE (folders.user.createSymbolicLink (collection.getChildFile ("Back"), true));
 
@@ -743,7 +743,7 @@ TEST_F (PresetFixture, APipeOrADeviceAmongThePresetsIsRefusedWithoutWaiting)
     // end: either would hang the message thread, and a host with it.
     const auto u = folders.user;
     setParam ("MatterX", 0.2f);
-    ASSERT_TRUE (savePresetFile (processor.buildStateText(), u.getChildFile ("1 one.preset")));
+    ASSERT_TRUE (savePresetFile (processor.buildStateTree(), u.getChildFile ("1 one.preset")));
     ASSERT_EQ (::mkfifo (u.getChildFile ("2 pipe.preset").getFullPathName().toRawUTF8(), 0644), 0);
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (u.getChildFile ("3 zero.preset"), true));
 
