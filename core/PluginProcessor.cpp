@@ -122,14 +122,11 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
 
     numAnnounceable = getParameters().size();
     owedAnnouncements = std::make_unique<std::atomic<bool>[]> ((size_t) numAnnounceable);
-    owedValues = std::make_unique<std::atomic<float>[]> ((size_t) numAnnounceable);
-    owedSinceLastTurn = std::make_unique<std::atomic<bool>[]> ((size_t) numAnnounceable);
     for (int i = 0; i < numAnnounceable; ++i)
-    {
         owedAnnouncements[(size_t) i].store (false);
-        owedValues[(size_t) i].store (0.0f);
-        owedSinceLastTurn[(size_t) i].store (false);
-    }
+
+    if (randomParam != nullptr)
+        randomHeldOn.store (randomParam->getValue() >= 0.5f);
 
     for (auto* p : getParameters())
         p->addListener (this);
@@ -379,19 +376,24 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
 
     if (orvObject != nullptr)
         orvObject->deliverPendingEvents();
-
-    announceOwedValues();
 }
 
 thread_local bool AudioPluginAudioProcessor::announcingOwedValues = false;
 thread_local bool AudioPluginAudioProcessor::notifyingOwnChanges = false;
 
-void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex, float value) noexcept
+bool AudioPluginAudioProcessor::actsAsMessageThread() noexcept
+{
+    // The message thread itself, or a thread that holds its loop: a VST3 host's
+    // write arrives on the host's UI thread holding it.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+}
+
+void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex) noexcept
 {
     if (parameterIndex < 0 || parameterIndex >= numAnnounceable)
         return;
 
-    owedValues[(size_t) parameterIndex].store (value, std::memory_order_relaxed);
     owedAnnouncements[(size_t) parameterIndex].store (true, std::memory_order_release);
     anyAnnouncementOwed.store (true, std::memory_order_release);
 }
@@ -399,57 +401,32 @@ void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex, float v
 void AudioPluginAudioProcessor::forgetOwedAnnouncements() noexcept
 {
     for (int i = 0; i < numAnnounceable; ++i)
-    {
         owedAnnouncements[(size_t) i].store (false, std::memory_order_release);
-        owedSinceLastTurn[(size_t) i].store (false, std::memory_order_release);
-    }
 }
 
 void AudioPluginAudioProcessor::announceOwedValues()
 {
-    // Never while a state is being applied on another thread: what is owed
-    // then waits, and the load forgets it (a host reads every value back
-    // after a load). No lock is held while a value goes out: the host may
-    // take locks of its own in the call.
+    // Never while a state is being applied on another thread: the load forgets
+    // what is owed (a host reads every value back after a load). No lock is
+    // held while a value goes out: the host may take locks of its own in the call.
     if (loadsUnderWay.load (std::memory_order_acquire) != 0)
-    {
-        messageThreadWorkPending.store (true, std::memory_order_release);
         return;
-    }
 
-    // The flag goes before the marks are read, and each mark before its value:
-    // whatever is owed meanwhile is announced now or at the next turn.
+    // The flag goes before the marks are read, and each mark before its value
+    // is read: whatever is owed meanwhile goes out now or with the next state.
     if (! anyAnnouncementOwed.exchange (false, std::memory_order_acq_rel))
         return;
 
     const auto& params = getParameters();
     const juce::ScopedValueSetter<bool> announcing (announcingOwedValues, true);
-
-    // A value goes out at the turn after the one that first found it owed: a
-    // host that hands over a write and then a state in one call (as a host
-    // loading a state does with what it still held) has applied the state,
-    // and the load forgotten what was owed, before the announcement could land
-    // in the host after the state and be handed back over it.
-    bool waiting = false;
     for (int i = 0; i < numAnnounceable && i < params.size(); ++i)
     {
         const auto n = (size_t) i;
-        if (! owedAnnouncements[n].load (std::memory_order_acquire))
-            continue;
-        if (! owedSinceLastTurn[n].exchange (true, std::memory_order_acq_rel))
-        {
-            waiting = true;
-            continue;
-        }
-        owedSinceLastTurn[n].store (false, std::memory_order_relaxed);
         if (owedAnnouncements[n].exchange (false, std::memory_order_acq_rel))
-            params.getUnchecked (i)->sendValueChangedMessageToListeners (owedValues[n].load (std::memory_order_relaxed));
-    }
-
-    if (waiting)
-    {
-        anyAnnouncementOwed.store (true, std::memory_order_release);
-        messageThreadWorkPending.store (true, std::memory_order_release);
+        {
+            auto* p = params.getUnchecked (i);
+            p->sendValueChangedMessageToListeners (p->getValue());
+        }
     }
 }
 
@@ -470,33 +447,49 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
     auto* p = params.getUnchecked (parameterIndex);
 
     // A value written from outside (not the plug-in's own change going out to
-    // its listeners) is one its writer knows: what was owed before it is no
-    // longer news, unless it is that very value (a host may hand the plug-in's
-    // own reported change back to it without showing it itself). And a host
-    // may write a value between a parameter's steps: the parameter keeps the
-    // nearest legal one, and the host is told which. The mark goes before the
-    // value is read, so that a change another thread makes meanwhile is owed
-    // again rather than lost.
+    // its listeners). A writer may give a value between a parameter's steps
+    // (the switch at 0.7): the parameter keeps the nearest legal one, and the
+    // writer is told which, in its own call where it writes as the message
+    // thread would (a VST3 wrapper keeps only the echo of the host's own value
+    // from the host). Either way the host is owed the value kept, and so it is
+    // for every write of a macro: a host may hand a value the plug-in reported
+    // with a block back to the plug-in's controller, later, as a write it never
+    // shows itself.
     if (! notifyingOwnChanges && parameterIndex < numAnnounceable)
     {
-        const auto i = (size_t) parameterIndex;
-        if (! (std::abs (owedValues[i].load (std::memory_order_relaxed) - newValue) <= 1.0e-5f))
-            owedAnnouncements[i].store (false, std::memory_order_release);
         const auto kept = p->getValue();
         if (! (std::abs (kept - newValue) <= 1.0e-5f))
         {
-            oweHostAnnouncement (parameterIndex, kept);
-            requestMessageThreadWork();
+            if (actsAsMessageThread())
+            {
+                const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
+                p->sendValueChangedMessageToListeners (kept);
+            }
+            oweHostAnnouncement (parameterIndex);
+        }
+        else if (p == stressParam || p == spikeParam || p == bleedParam || p == fluidParam)
+        {
+            oweHostAnnouncement (parameterIndex);
         }
     }
 
     // A pad change made by a state load on this thread (restoring the pad, then
     // announcing it) recomputes without moving the macros the load restores.
     if (p == matterX || p == matterY)
+    {
         updateAllParams (false, stateLoadOnThisThread != this);
-    // A state gives "Random" back as it was saved; a saved press runs no step.
-    else if (p == randomParam && newValue == 1.0f && stateLoadOnThisThread != this)
-        randomize();
+    }
+    else if (p == randomParam)
+    {
+        // A press is the turn from Off to On, whatever value turns it on (a
+        // ramp passes 0.5 before it reaches 1). A state gives "Random" back as
+        // it was saved; a saved press runs no step.
+        const bool on = p->getValue() >= 0.5f;
+        if (on && ! randomHeldOn.exchange (true) && stateLoadOnThisThread != this)
+            randomize();
+        else if (! on)
+            randomHeldOn.store (false);
+    }
 }
 
 //==============================================================================
@@ -538,6 +531,7 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
     };
     const float x = padValue (matterX);
     const float y = padValue (matterY);
+    const bool onMessageThread = ! onAudioThread && actsAsMessageThread();
 
     // A note-on draws new jitter but mostly leaves the pad, the model and the
     // biases as they were: the network's output with the biases on it is then
@@ -579,11 +573,11 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
         // and the parameter's other listeners hear of it once the lock is released.
         // Computed for a state load, the engine takes the model's value all the
         // same, but the parameter goes on showing what the state saved.
-        // The host is owed the value too, in the order the computations ran.
+        // The host is owed it as well (see oweHostAnnouncement).
         if (macroFollowsModel[m])
         {
             macro.param->setValue (macroValues[m]);
-            oweHostAnnouncement (macro.param->getParameterIndex(), macroValues[m]);
+            oweHostAnnouncement (macro.param->getParameterIndex());
         }
         else if (! userWins && macro.param != nullptr)
             if (auto* shownApart = dynamic_cast<FloatParameter*> (macro.param))
@@ -596,7 +590,7 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
         return;
     if (onAudioThread)
         orvObject->postListFromAudioThread (ControlList::allParamsTag, listScratch.begin(), n);
-    else if (juce::MessageManager::existsAndIsCurrentThread())
+    else if (onMessageThread)
         sendListToInport (ControlList::allParamsTag, listScratch.begin(), n);
     // Off the message thread (a VST3 host automates the pad on its audio thread)
     // a list is posted only in one of the lists made beforehand; with every one
@@ -619,11 +613,6 @@ void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues,
     for (int m = 0; m < 4; ++m)
         if (macroFollowsModel[m])
             params[m]->sendValueChangedMessageToListeners (macroValues[m]);
-
-    // The host was owed these under the computation's lock; the message
-    // thread is asked for outside it.
-    if (anyAnnouncementOwed.load (std::memory_order_acquire))
-        requestMessageThreadWork();
 }
 
 void AudioPluginAudioProcessor::updateAllParams()
@@ -633,7 +622,7 @@ void AudioPluginAudioProcessor::updateAllParams()
 
 void AudioPluginAudioProcessor::updateAllParams (bool drawJitter, bool macroParametersFollow)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! actsAsMessageThread())
     {
         recomputeOrOwe (drawJitter ? owesNoteOn : macroParametersFollow ? owesRecompute : owesRecomputeKeepingMacros,
                         false);
@@ -750,7 +739,7 @@ void AudioPluginAudioProcessor::selectModel (int index, bool macroParametersFoll
 //==============================================================================
 void AudioPluginAudioProcessor::randomize()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (actsAsMessageThread())
     {
         // A press arrives inside the "Random" parameter's listener lock, which a
         // state load on a host's thread takes while it holds the undo lock: a

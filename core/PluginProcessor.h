@@ -346,24 +346,30 @@ private:
     void notifyMacroParameters (const float* macroValues, const bool* macroFollowsModel);
 
     // A value the plug-in sets on its own (a macro following the model, the
-    // step a switch or a stepped parameter snaps a host's write to) reaches a
-    // host only when the host is told outside its own call: a VST3 wrapper
-    // drops what a parameter announces while the host is setting a parameter.
-    // So each such change is owed, with its value, from any thread, without
-    // locking or allocating (the caller then asks for the message thread's
-    // work), and the message thread announces the owed values at a later turn
-    // (announceOwedValues). Only these: announcing a value the host did not
-    // see change could overwrite a write of the host's still on its way to the
-    // plug-in. The values are the ones the plug-in set, in the order it set
-    // them, not what a parameter reads at the time of announcing. A state load
-    // needs none, and makes those owed before it needless: a host reads every
-    // value back from the plug-in after a load. None goes out while one is
-    // under way.
-    void oweHostAnnouncement (int parameterIndex, float value) noexcept;
+    // step a switch or a stepped parameter keeps in place of a write) goes out
+    // to the parameter's listeners, the host's wrapper among them, on the
+    // thread that made it: a VST3 host writing from its UI thread hears of it
+    // before its write returns; one made on the audio thread goes out with the
+    // block. Neither is sure to be the last word in the host: a host may show a
+    // report that overtook a write of its own still on its way to the plug-in,
+    // or hand a block's report back to the plug-in as a write it never shows.
+    // So the host is owed every parameter the plug-in moved or snapped, and
+    // every macro it wrote, marked without locking or allocating, and hears
+    // the value each holds when it next takes the state, inside that call, after
+    // it has handed over its writes (announceOwedValues): a state never holds a
+    // value the host does not. Never at some turn of the plug-in's own message
+    // loop, where an announcement could overwrite a write still on its way. A
+    // state load makes what is owed needless: a host reads every value back
+    // after a load. None goes out while one is under way.
+    void oweHostAnnouncement (int parameterIndex) noexcept;
     void forgetOwedAnnouncements() noexcept;
     void announceOwedValues();
     static thread_local bool notifyingOwnChanges;
     static thread_local bool announcingOwedValues;
+    // True on the message thread and on a thread holding its loop (a VST3 host
+    // writing from its UI thread): such a thread may wait for the computation's
+    // lock, runs what the message thread runs, and tells the host at once.
+    static bool actsAsMessageThread() noexcept;
 
     // Posts a list to the engine's inport with this tag, delivered at the start of the next block.
     void sendListToInport (std::uint32_t tag, const float* values, int numValues);
@@ -445,11 +451,12 @@ private:
 
     // Indexed like getParameters(); made when constructing.
     std::unique_ptr<std::atomic<bool>[]> owedAnnouncements;
-    std::unique_ptr<std::atomic<float>[]> owedValues;
-    std::unique_ptr<std::atomic<bool>[]> owedSinceLastTurn;
     std::atomic<int> loadsUnderWay { 0 };
     int numAnnounceable = 0;
     std::atomic<bool> anyAnnouncementOwed { false };
+    // Whether "Random" is On, as this listener last saw it: a step runs on the
+    // turn from Off to On.
+    std::atomic<bool> randomHeldOn { false };
 
     struct WorkPoller : juce::Timer
     {

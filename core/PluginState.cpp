@@ -186,6 +186,18 @@ juce::String AudioPluginAudioProcessor::textOf (const juce::ValueTree& state)
 
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A host takes the state and reads the values it has heard of in one go. On
+    // a thread acting for the message thread (a VST3 host's UI thread holds the
+    // plug-in's loop while it takes the state), whatever waits for the message
+    // thread runs first and every value owed reaches the host, so the state holds
+    // nothing the host has not heard of.
+    if (actsAsMessageThread())
+    {
+        messageThreadWorkPending.store (false, std::memory_order_release);
+        handleAsyncUpdate();
+        announceOwedValues();
+    }
+
     const auto text = buildStateText();
     destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
@@ -312,6 +324,11 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
         for (auto* p : { matterX, matterY })
             if (p != nullptr)
                 p->sendValueChangedMessageToListeners (p->getValue());
+
+        // A saved On is where the switch stands, not a press: the next press is
+        // the next turn from Off to On.
+        if (randomParam != nullptr)
+            randomHeldOn.store (randomParam->getValue() >= 0.5f);
     }
 
     int appliedModel = -1;
@@ -339,7 +356,7 @@ void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
     forgetOwedAnnouncements();
 
     // The editor and the visualiser learn about the new state on the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (actsAsMessageThread())
     {
         sendStateToListeners (stress, spike, bleed, appliedModel);
     }

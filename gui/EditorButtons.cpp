@@ -34,8 +34,14 @@ ButtonRandomize::~ButtonRandomize()
 
 void ButtonRandomize::buttonPressed()
 {
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (1.0f);
+    if (parameter == nullptr)
+        return;
+
+    // A step runs as the switch turns On: one a host left On turns Off first,
+    // so that every click is a press.
+    if (parameter->getValue() >= 0.5f)
+        parameter->setValueNotifyingHost (0.0f);
+    parameter->setValueNotifyingHost (1.0f);
 }
 
 void ButtonRandomize::buttonReleased()

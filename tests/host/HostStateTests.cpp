@@ -225,27 +225,22 @@ struct Running
         return *p;
     }
 
-    // Runs blocks and the message loop until every parameter reads, on the
-    // host's side, what the next chunk saves: the plug-in announces what it
-    // changed on its own from its message thread, which a loaded machine may
-    // hold up for a while.
-    ::testing::AssertionResult hostAgreesWithTheChunk()
+    // Takes a state at once, as a host does right after its writes (the host
+    // hands the plug-in what it still holds in the same call), with no turn of
+    // the message loop and no block: every parameter must read, on the host's
+    // side, what the state saves.
+    ::testing::AssertionResult hostAgreesWithAStateTakenNow()
     {
+        const auto values = savedValues (quavirhost::saveState (instance()));
         juce::String apart;
-        const bool agrees = quavirhost::runMessageLoopUntil ([&] {
-            processBlocks (1);
-            const auto values = savedValues (quavirhost::saveState (instance()));
-            apart.clear();
-            for (const auto& r : nineParameters)
-            {
-                const auto it = values.find (r.name);
-                const double chunk = it == values.end() ? -1.0 : (it->second - r.low) / (r.high - r.low);
-                if (std::abs (param (r.name).getValue() - chunk) > 1.0e-5)
-                    apart << r.name << ": the host reads " << param (r.name).getValue() << ", the chunk saves " << chunk << "; ";
-            }
-            return apart.isEmpty();
-        });
-        if (agrees)
+        for (const auto& r : nineParameters)
+        {
+            const auto it = values.find (r.name);
+            const double chunk = it == values.end() ? -1.0 : (it->second - r.low) / (r.high - r.low);
+            if (std::abs (param (r.name).getValue() - chunk) > 1.0e-5)
+                apart << r.name << ": the host reads " << param (r.name).getValue() << ", the state saves " << chunk << "; ";
+        }
+        if (apart.isEmpty())
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << apart;
     }
@@ -295,15 +290,11 @@ TEST (HostedParameters, aMacroThatThePadMovesReachesTheHostAsTheNextChunkSavesIt
         plugin.settle();
         ASSERT_NEAR (plugin.saved (rangeOf ("Fluid")), 0.603272, 1.0e-4) << context;
 
+        // Taken at once: the move reached the host inside the call that made it.
         asHost (hostThread, [&] { matterX.setValue (0.603272f); });
-        double savedFluid = -1.0;
-        const bool told = quavirhost::runMessageLoopUntil ([&] {
-            plugin.processBlocks (1);
-            savedFluid = plugin.saved (rangeOf ("Fluid"));
-            return std::abs (savedFluid - 0.603272) > 1.0e-3 && std::abs (fluid.getValue() - savedFluid) < 1.0e-5;
-        });
-        EXPECT_TRUE (told) << context << ": the chunk saves Fluid " << savedFluid << ", the host reads "
-                           << fluid.getValue();
+        const double savedFluid = plugin.saved (rangeOf ("Fluid"));
+        EXPECT_GT (std::abs (savedFluid - 0.603272), 1.0e-3) << context << ": the pad moved Fluid";
+        EXPECT_NEAR (fluid.getValue(), savedFluid, 1.0e-5) << context << ": what the host reads";
     }
 }
 
@@ -326,8 +317,7 @@ TEST (HostedParameters, aSwitchOrASteppedParameterReportsOnlyItsStepsAndAStateGi
             const float before = p.getValue();
 
             asHost (hostThread, [&] { p.setValue (c.written); });
-            plugin.settle();
-            EXPECT_TRUE (plugin.hostAgreesWithTheChunk()) << context;
+            EXPECT_TRUE (plugin.hostAgreesWithAStateTakenNow()) << context;
             EXPECT_NEAR (p.getValue(), c.legal, 1.0e-6) << context << ": what the host reads";
             EXPECT_NEAR (plugin.saved (rangeOf (c.name)), c.legal, 1.0e-6) << context << ": what the chunk saves";
 
@@ -385,7 +375,7 @@ TEST (HostedParameters, aStateTakenOnceGivesBackEveryValueTheHostReadInEveryOrde
         quavirhost::saveState (instance); // hands the plug-in what the host still holds
         plugin.processBlocks (8, 3);
         plugin.settle();
-        ASSERT_TRUE (plugin.hostAgreesWithTheChunk()) << "seed " << seed;
+        ASSERT_TRUE (plugin.hostAgreesWithAStateTakenNow()) << "seed " << seed;
 
         juce::MemoryBlock state;
         instance.getStateInformation (state);
@@ -418,5 +408,264 @@ TEST (HostedParameters, aStateTakenOnceGivesBackEveryValueTheHostReadInEveryOrde
         for (size_t j = 0; j < params.size(); ++j)
             EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
                 << "seed " << seed << ", settled: " << params[j]->getName (64) << " not restored";
+    }
+}
+
+namespace
+{
+// The plug-in's own randomise biases in a host state.
+std::vector<double> biasesOf (const juce::MemoryBlock& hostState)
+{
+    std::vector<double> biases;
+    if (auto state = quavirhost::pluginStateOf (hostState))
+        if (auto* list = state->getChildByName ("RANDOM_BIASES"))
+            for (auto* b : list->getChildIterator())
+                biases.push_back (b->getDoubleAttribute ("value"));
+    return biases;
+}
+} // namespace
+
+// Whatever a host's write moves or snaps reaches the host inside that write: a
+// state taken at once, with no turn of the message loop, saves what the host
+// reads. The writes come from the message thread, or from a thread of the
+// host's own (which the host hands over when it takes the state).
+TEST (HostedParameters, aStateTakenAtOnceAfterAnyWriteSavesWhatTheHostReads)
+{
+    struct Write { const char* name; float value; const char* what; };
+    const Write writes[] = { { "MatterX", 0.21f, "a pad move" },           { "MatterY", 0.83f, "a pad move" },
+                             { "Random", 1.0f, "a press" },                { "Random", 0.0f, "a release" },
+                             { "Bend", 0.3728f, "between steps" },         { "Instability", 0.3728f, "between steps" },
+                             { "Random", 0.7f, "the switch at 0.7" },      { "Random", 0.2f, "the switch at 0.2" },
+                             { "Fluid", 0.4f, "a macro" },                 { "Stress", 0.9f, "a macro" },
+                             { "MatterX", 0.77f, "a pad move after them" } };
+
+    for (const bool hostThread : { false, true })
+    {
+        Running plugin;
+        ASSERT_NE (plugin.plugin.instance, nullptr);
+        auto& fluid = plugin.param ("Fluid");
+        for (const auto& w : writes)
+        {
+            const auto context = juce::String (w.name) + " = " + juce::String (w.value) + " (" + w.what + ")"
+                                 + (hostThread ? " from a host thread" : " from the message thread");
+            const auto fluidBefore = fluid.getValue();
+            asHost (hostThread, [&] { plugin.param (w.name).setValue (w.value); });
+            EXPECT_TRUE (plugin.hostAgreesWithAStateTakenNow()) << context;
+            if (std::strcmp (w.what, "a pad move") == 0 || std::strcmp (w.what, "a press") == 0)
+                EXPECT_NE (fluid.getValue(), fluidBefore) << context << ": Fluid follows the model";
+        }
+    }
+}
+
+// A validator's state restoration with no waits at all: each parameter written
+// several times in turn, from the message thread or from a host thread, the
+// state taken at once, the host's values read, then for each parameter in turn
+// a random value written and the state loaded: all nine read back what the host
+// read. In many orders.
+TEST (HostedParameters, aStateTakenAtOnceGivesBackEveryValueTheHostReadWithNoWaits)
+{
+    constexpr int seeds = 24;
+    for (int seed = 1; seed <= seeds; ++seed)
+    {
+        juce::Random random (seed * 7919);
+        Running plugin;
+        ASSERT_NE (plugin.plugin.instance, nullptr);
+        auto& instance = plugin.instance();
+
+        std::vector<juce::AudioProcessorParameter*> params;
+        for (const auto& r : nineParameters)
+            params.push_back (&plugin.param (r.name));
+
+        auto shuffled = [&random] (size_t n) {
+            std::vector<size_t> order (n);
+            std::iota (order.begin(), order.end(), size_t { 0 });
+            for (size_t i = n; i > 1; --i)
+                std::swap (order[i - 1], order[(size_t) random.nextInt ((int) i)]);
+            return order;
+        };
+
+        // All from one thread, as a validator writes: the framework's host hands
+        // a host thread's writes over in parameter order when it takes the state,
+        // after any the message thread made meanwhile, so writes spread over two
+        // threads may reach the plug-in in another order than they were made.
+        const bool hostThread = seed % 2 == 0;
+
+        for (int round = 0; round < 3; ++round)
+            for (const auto i : shuffled (params.size()))
+            {
+                const float value = random.nextFloat();
+                asHost (hostThread, [&] { params[i]->setValue (value); });
+            }
+
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        std::vector<float> read;
+        for (auto* p : params)
+            read.push_back (p->getValue());
+        const auto saved = savedValues (state);
+        for (size_t j = 0; j < params.size(); ++j)
+        {
+            const auto& r = nineParameters[j];
+            EXPECT_NEAR (read[j], (saved.at (r.name) - r.low) / (r.high - r.low), 1.0e-5)
+                << "seed " << seed << ": " << r.name << " as the host reads it and as the state saves it";
+        }
+
+        for (const auto i : shuffled (params.size()))
+        {
+            const auto context = juce::String ("seed ") + juce::String (seed) + ", " + params[i]->getName (64)
+                                 + " written over";
+            const float value = random.nextFloat();
+            asHost (hostThread, [&] { params[i]->setValue (value); });
+            instance.setStateInformation (state.getData(), (int) state.getSize());
+            for (size_t j = 0; j < params.size(); ++j)
+                EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
+                    << context << ": " << params[j]->getName (64) << " not restored";
+        }
+    }
+}
+
+// What the audio thread left for the message thread (the macros a note-on or
+// automation moved there, presses of "Random" there) reaches the host when it
+// takes the state, inside that call: a validator that has run blocks with
+// writes, then takes the state at once, reads from the host what the state
+// saves, and a restore gives each of those values back. The writes come from
+// the audio thread and the message thread at once, or, as automation, from the
+// audio thread alone while the host's message loop runs (handing them to the
+// plug-in's controller too, with what the blocks reported).
+TEST (HostedParameters, aStateTakenAtOnceAfterBlocksAndWritesSavesWhatTheHostReads)
+{
+    constexpr int seeds = 12;
+    for (int seed = 1; seed <= seeds; ++seed)
+    {
+        const bool automation = seed % 3 == 0;
+        juce::Random random (seed * 104729);
+        Running plugin;
+        ASSERT_NE (plugin.plugin.instance, nullptr);
+        auto& instance = plugin.instance();
+        std::vector<juce::AudioProcessorParameter*> params;
+        for (const auto& r : nineParameters)
+            params.push_back (&plugin.param (r.name));
+
+        // Each parameter written from one of the two threads: of two threads
+        // writing one parameter at once, the framework's host may keep one value
+        // and hand the plug-in the other.
+        constexpr int blocks = 120;
+        const size_t audioShare = (size_t) seed % 2;
+        std::atomic<bool> blocksDone { false };
+        std::thread audio ([&, threadRandom = juce::Random (seed)] () mutable {
+            juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumOutputChannels()), 32);
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (b % 40 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + seed + b / 40, (juce::uint8) 100), 3);
+                if (automation)
+                    for (int w = 0; w < 5; ++w)
+                        params[(size_t) threadRandom.nextInt ((int) params.size())]->setValue (threadRandom.nextFloat());
+                else
+                    for (size_t i = audioShare; i < params.size(); i += 2)
+                        params[i]->setValue (threadRandom.nextFloat());
+                buffer.clear();
+                instance.processBlock (buffer, midi);
+                if (automation)
+                    std::this_thread::yield();
+            }
+            blocksDone = true;
+        });
+        if (automation)
+            quavirhost::runMessageLoopUntil ([&] { return blocksDone.load(); });
+        else
+            for (int b = 0; b < blocks; ++b)
+                for (size_t i = 1 - audioShare; i < params.size(); i += 2)
+                    params[i]->setValueNotifyingHost (random.nextFloat());
+        audio.join();
+
+        ASSERT_TRUE (plugin.hostAgreesWithAStateTakenNow()) << "seed " << seed;
+
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        for (auto* p : params)
+        {
+            const float before = p->getValue();
+            const float value = random.nextFloat();
+            asHost (true, [&] { p->setValue (value); });
+            instance.setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_NEAR (p->getValue(), before, 1.0e-5) << "seed " << seed << ": " << p->getName (64) << " not restored";
+        }
+    }
+}
+
+// "Random" runs one randomise step for each turn from Off to On, whatever value
+// turns it on, and none while it stays On. A step gives the state new biases;
+// the state is taken after each write, which also hands a host thread's write
+// over at once.
+TEST (HostedParameters, randomStepsOnceForEachTurnFromOffToOn)
+{
+    struct Case { std::vector<float> writes; int steps; };
+    const Case cases[] = { { { 0.0f, 0.3f, 0.6f, 1.0f }, 1 },
+                           { { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f }, 1 },
+                           { { 0.0f, 1.0f }, 1 },
+                           { { 0.0f, 1.0f, 1.0f, 1.0f }, 1 },
+                           { { 0.0f, 1.0f, 0.0f, 1.0f }, 2 },
+                           { { 1.0f, 0.6f, 0.9f, 0.4f, 0.7f }, 2 } };
+
+    for (const bool hostThread : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            juce::String context;
+            for (const auto v : c.writes)
+                context << v << " ";
+            context << (hostThread ? "from a host thread" : "from the message thread");
+
+            Running plugin;
+            ASSERT_NE (plugin.plugin.instance, nullptr);
+            auto& random = plugin.param ("Random");
+            auto biases = biasesOf (quavirhost::saveState (plugin.instance()));
+            ASSERT_FALSE (biases.empty());
+
+            int steps = 0;
+            for (const auto v : c.writes)
+            {
+                asHost (hostThread, [&] { random.setValue (v); });
+                const auto now = biasesOf (quavirhost::saveState (plugin.instance()));
+                if (now != biases)
+                    ++steps;
+                biases = now;
+            }
+            EXPECT_EQ (steps, c.steps) << context;
+        }
+    }
+}
+
+// A state saved with "Random" On holds the switch where it stood: loading it,
+// into the instance that saved it or a fresh one, runs no step, nor does a
+// write of On after it; the next turn from Off to On does.
+TEST (HostedParameters, aStateSavedWithRandomOnRunsNoStepWhenLoaded)
+{
+    Running source;
+    ASSERT_NE (source.plugin.instance, nullptr);
+    source.param ("Random").setValue (1.0f);
+    const auto saved = quavirhost::saveState (source.instance());
+    ASSERT_NEAR (savedValues (saved).at ("Random"), 1.0, 1.0e-9);
+    const auto savedBiases = biasesOf (saved);
+
+    source.param ("Random").setValue (0.0f);
+    Running fresh;
+    ASSERT_NE (fresh.plugin.instance, nullptr);
+    for (auto* plugin : { &source, &fresh })
+    {
+        const auto context = plugin == &source ? "the instance that saved it" : "a fresh instance";
+        auto& random = plugin->param ("Random");
+        quavirhost::restoreState (plugin->instance(), saved);
+        EXPECT_EQ (random.getValue(), 1.0f) << context;
+        EXPECT_EQ (biasesOf (quavirhost::saveState (plugin->instance())), savedBiases) << context << ": loaded";
+
+        random.setValue (1.0f);
+        EXPECT_EQ (biasesOf (quavirhost::saveState (plugin->instance())), savedBiases) << context << ": On written again";
+
+        random.setValue (0.0f);
+        random.setValue (1.0f);
+        EXPECT_NE (biasesOf (quavirhost::saveState (plugin->instance())), savedBiases) << context << ": pressed";
     }
 }

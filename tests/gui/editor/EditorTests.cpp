@@ -155,6 +155,17 @@ TEST_F (Editor, RandomiseUndoAndRedo)
     EXPECT_EQ (processor.getRandomBiases(), after) << "nothing left to redo";
 }
 
+TEST_F (Editor, AClickStepsEvenWhereAHostLeftRandomOn)
+{
+    auto& e = open();
+    param (IDs::Random).setValueNotifyingHost (1.0f);
+    const auto before = processor.getRandomBiases();
+
+    click (e.randomizeButton);
+    EXPECT_NE (processor.getRandomBiases(), before);
+    EXPECT_FLOAT_EQ (param (IDs::Random).getValue(), 0.0f);
+}
+
 TEST_F (Editor, TheRandomiseAmountLivesOnAcrossEditors)
 {
     {

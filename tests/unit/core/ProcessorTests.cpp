@@ -497,8 +497,10 @@ TEST (Randomise, listenersHearOfEachStepThatRanAndOfNothingElse)
     deliverMessages();
     EXPECT_EQ (steps.count, 1);
 
-    // A host's press still waiting for the message thread when a state arrives runs no step.
+    // A host's press still waiting for the message thread when a state arrives
+    // runs no step. The state holds "Random" On: a press starts from Off.
     std::thread host ([&] {
+        random.setValueNotifyingHost (0.0f);
         random.setValueNotifyingHost (1.0f);
         random.setValueNotifyingHost (0.0f);
         p->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
@@ -509,6 +511,7 @@ TEST (Randomise, listenersHearOfEachStepThatRanAndOfNothingElse)
     EXPECT_EQ (p->getRandomBiases(), pressed);
 
     // Presses from the user and from a host are heard of, the host's on the message thread.
+    random.setValueNotifyingHost (0.0f);
     random.setValueNotifyingHost (1.0f);
     random.setValueNotifyingHost (0.0f);
     EXPECT_EQ (steps.count, 2);
