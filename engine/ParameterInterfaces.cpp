@@ -97,14 +97,55 @@ void ParameterInterfaceAsyncImpl<S>::setParameterValue (ParameterIndex index, do
     if (slot == nullptr)
         return; // no such parameter: the write is dropped
     const double constrained = engine->constrainParameterValue (index, value);
-    slot->store (constrained);
-    pushIncoming (EventVariant (ParameterEvent { index, time, constrained, this, nullptr }), index);
+    setOwnValue (*slot, EventVariant (ParameterEvent { index, time, constrained, this, nullptr }), index, constrained);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::setOwnValue (S& slot, const EventVariant& event, ParameterIndex index, double value)
+{
+    ShadowBlock* block = shadowValues.load();
+    const auto j = static_cast<std::size_t> (index);
+    const bool counted = block != nullptr && index >= 0 && j < block->count;
+    if (counted)
+        block->inFlight[j].fetch_add (1, std::memory_order_acq_rel);
+    slot.store (value);
+    const bool queued = incomingQueue->push (event);
+    if (queued)
+        return;
+    pushIncoming (event, index); // full: owed, which keeps it on its way
+    if (counted)
+        block->inFlight[j].fetch_sub (1, std::memory_order_acq_rel);
+}
+
+template <typename S>
+void ParameterInterfaceAsyncImpl<S>::takeOwnChange (ParameterIndex index) noexcept
+{
+    ShadowBlock* block = shadowValues.load();
+    const auto j = static_cast<std::size_t> (index);
+    if (block == nullptr || index < 0 || j >= block->count)
+        return;
+    // A change queued before the parameters were made again was counted in
+    // another block: never below zero.
+    auto& count = block->inFlight[j];
+    for (int n = count.load (std::memory_order_acquire); n > 0;)
+        if (count.compare_exchange_weak (n, n - 1, std::memory_order_acq_rel))
+            break;
+}
+
+template <typename S>
+bool ParameterInterfaceAsyncImpl<S>::ownChangeOnItsWay (ParameterIndex index) const noexcept
+{
+    ShadowBlock* block = shadowValues.load();
+    const auto j = static_cast<std::size_t> (index);
+    if (block == nullptr || index < 0 || j >= block->count)
+        return false;
+    return block->inFlight[j].load (std::memory_order_acquire) > 0 || block->owed[j].load (std::memory_order_acquire);
 }
 
 template <typename S>
 void ParameterInterfaceAsyncImpl<S>::pushIncoming (const EventVariant& event, ParameterIndex owedIndex)
 {
-    if (incomingQueue->push (event))
+    if (owedIndex < 0 && incomingQueue->push (event))
         return;
 
     // Full: a parameter change is owed (its value is in the shadow already), anything else is lost.
@@ -146,8 +187,7 @@ void ParameterInterfaceAsyncImpl<S>::scheduleEvent (EventVariant event)
         S* slot = shadowSlot (parameterEvent->index);
         if (slot == nullptr)
             return; // no such parameter: the write is dropped
-        slot->store (parameterEvent->value);
-        pushIncoming (event, parameterEvent->index);
+        setOwnValue (*slot, event, parameterEvent->index, parameterEvent->value);
         return;
     }
     pushIncoming (event, INVALID_INDEX);
@@ -166,11 +206,18 @@ void ParameterInterfaceAsyncImpl<S>::deliverPendingEvents()
             S* slot = shadowSlot (parameterEvent->index);
             if (slot == nullptr)
                 continue;
-            // A value this interface set and the patch kept unchanged does not come back.
-            const bool unchangedOwnValue = parameterEvent->source == this && slot->load() == parameterEvent->value;
-            if (unchangedOwnValue)
+            // A value this interface set and the patch kept unchanged does not
+            // come back; nor does one of its own that a newer change of its own,
+            // still on its way to the engine, has already replaced.
+            const double shown = slot->load();
+            if (parameterEvent->source == this
+                && (shown == parameterEvent->value || ownChangeOnItsWay (parameterEvent->index)))
                 continue;
-            slot->store (parameterEvent->value);
+            // Unless a newer change of the caller's own has come meanwhile.
+            if (parameterEvent->source == this && ! slot->replace (shown, parameterEvent->value))
+                continue;
+            if (parameterEvent->source != this)
+                slot->store (parameterEvent->value);
             handler->onParameterEvent (*parameterEvent);
         }
         else
@@ -262,6 +309,9 @@ void ParameterInterfaceAsyncImpl<S>::transferIncomingEventsLeavingRoom (std::vec
         // Past times, and times that are not numbers, become the block start.
         if (! (getEventTime (event) >= now))
             setEventTime (event, now);
+        if (const auto* parameterEvent = std::get_if<ParameterEvent> (&event))
+            if (parameterEvent->source == this)
+                takeOwnChange (parameterEvent->index);
         insertEventByTime (pendingEvents, std::move (event));
     }
 

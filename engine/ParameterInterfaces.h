@@ -69,6 +69,13 @@ struct ShadowValue
 
     double load() const noexcept { return value; }
     void store (double v) noexcept { value = v; }
+    bool replace (double expected, double v) noexcept
+    {
+        if (! (value == expected || (value != value && expected != expected)))
+            return false;
+        value = v;
+        return true;
+    }
 };
 
 struct AtomicShadowValue
@@ -77,6 +84,8 @@ struct AtomicShadowValue
 
     double load() const noexcept { return value.load(); }
     void store (double v) noexcept { value.exchange (v); }
+    // Only while it still holds what the caller read: a newer store wins.
+    bool replace (double expected, double v) noexcept { return value.compare_exchange_strong (expected, v); }
 };
 
 // The shared implementation of an asynchronous interface: events from the
@@ -140,14 +149,19 @@ private:
     // stays alive until the interface goes.
     struct ShadowBlock
     {
-        explicit ShadowBlock (std::size_t n) : count (n), values (new S[n]), owed (new std::atomic<bool>[n])
+        explicit ShadowBlock (std::size_t n)
+            : count (n), values (new S[n]), owed (new std::atomic<bool>[n]), inFlight (new std::atomic<int>[n])
         {
             for (std::size_t i = 0; i < n; ++i)
+            {
                 owed[i].store (false);
+                inFlight[i].store (0);
+            }
         }
         std::size_t count;
         std::unique_ptr<S[]> values;
         std::unique_ptr<std::atomic<bool>[]> owed; // a change the incoming queue had no room for
+        std::unique_ptr<std::atomic<int>[]> inFlight; // own changes queued and not yet taken by the engine
     };
 
     // The newest number a tag sent while the outgoing queue was full.
@@ -160,6 +174,14 @@ private:
     static constexpr std::size_t LATEST_NUMBERS = 32;
 
     S* shadowSlot (ParameterIndex index) const noexcept;
+    // An own change of the parameter: counted in flight before its value is
+    // shown, then queued (or owed).
+    void setOwnValue (S& slot, const EventVariant& event, ParameterIndex index, double value);
+    // True while a change of this interface's own is on its way to the engine:
+    // a notification the engine sent before taking it is older than the value shown.
+    bool ownChangeOnItsWay (ParameterIndex index) const noexcept;
+    // The engine has taken an own change from the queue (audio thread).
+    void takeOwnChange (ParameterIndex index) noexcept;
     void pushIncoming (const EventVariant& event, ParameterIndex owedIndex);
     bool tryPushOutgoing (const EventVariant& event);
     void deliverLatestNumbers();

@@ -102,6 +102,30 @@ TEST_F (Notifications, OwnUnchangedValueDoesNotComeBackButAnotherInterfacesDoes)
     EXPECT_EQ (otherHandler.parameterEvents().size(), 1u); // still only the first
 }
 
+TEST_F (Notifications, ANotificationOlderThanAnOwnChangeStillOnItsWayDoesNotUndoIt)
+{
+    runBlock (nullptr, SHORT_BLOCK);
+    handler.drain();
+    handler.clear();
+
+    // The engine takes 0.5 and notifies it; the caller has set 0.7 before the
+    // notification is delivered, and the engine has not taken that yet.
+    core->setParameterValue (0, 0.5, 0.0);
+    for (int i = 0; i < 4; ++i)
+        runBlock (nullptr, SHORT_BLOCK);
+    core->setParameterValue (0, 0.7, 0.0);
+    handler.drain();
+    EXPECT_EQ (core->getParameterValue (0), 0.7);
+    EXPECT_TRUE (handler.parameterEvents().empty());
+
+    // Once the engine has taken it, its own notification is the newest word.
+    for (int i = 0; i < 4; ++i)
+        runBlock (nullptr, SHORT_BLOCK);
+    handler.drain();
+    EXPECT_EQ (core->getParameterValue (0), 0.7);
+    EXPECT_EQ (patcher->getParameterValue (0), 0.7);
+}
+
 TEST_F (Notifications, AValueThePatchAltersComesBackToItsSetter)
 {
     patcher->onEvent = [] (RecordingPatcher& p, const PatcherCall& call) {
