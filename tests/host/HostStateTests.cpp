@@ -176,6 +176,15 @@ TEST (HostedState, givesBackEveryParameterTheHostSetAndTheSoundAfterItAsTheModel
 // taken and given back as validators do it.
 namespace
 {
+// On the message thread, or on a thread of the host's own.
+void asHostCall (bool onAnotherThread, const std::function<void()>& call)
+{
+    if (! onAnotherThread)
+        return call();
+    std::thread host (call);
+    host.join();
+}
+
 // A loaded instance, prepared and running blocks as a host's audio thread would.
 struct Running
 {
@@ -225,6 +234,52 @@ struct Running
         return *p;
     }
 
+    // The nine, in host order.
+    std::vector<juce::AudioProcessorParameter*> nine()
+    {
+        std::vector<juce::AudioProcessorParameter*> params;
+        for (const auto& r : nineParameters)
+            params.push_back (&param (r.name));
+        return params;
+    }
+
+    // The state taken as a host takes it, and the nine values the host reads
+    // right after.
+    struct Taken
+    {
+        juce::MemoryBlock state;
+        std::vector<float> read;
+    };
+    Taken takeStateAndRead()
+    {
+        Taken taken;
+        instance().getStateInformation (taken.state);
+        for (auto* p : nine())
+            taken.read.push_back (p->getValue());
+        return taken;
+    }
+
+    // As a validator restores: for each parameter in the order given, a random
+    // value written (from the message thread or a host thread), then the state
+    // loaded, with no wait: every parameter reads back what the host read when
+    // the state was taken.
+    void expectEachRestoreGivesBack (const juce::MemoryBlock& state, const std::vector<float>& read,
+                                     const std::vector<size_t>& order, juce::Random& random, bool fromHostThread,
+                                     const juce::String& context)
+    {
+        const auto params = nine();
+        for (const auto i : order)
+        {
+            const float value = random.nextFloat();
+            asHostCall (fromHostThread, [&] { params[i]->setValue (value); });
+            instance().setStateInformation (state.getData(), (int) state.getSize());
+            for (size_t j = 0; j < params.size(); ++j)
+                EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
+                    << context << ", " << params[i]->getName (64) << " written over: " << params[j]->getName (64)
+                    << " not restored";
+        }
+    }
+
     // Takes a state at once, as a host does right after its writes (the host
     // hands the plug-in what it still holds in the same call), with no turn of
     // the message loop and no block: every parameter must read, on the host's
@@ -264,13 +319,9 @@ const Range& rangeOf (const char* name)
     return nineParameters[0];
 }
 
-// On the message thread, or on a thread of the host's own.
 void asHost (bool onAnotherThread, const std::function<void()>& call)
 {
-    if (! onAnotherThread)
-        return call();
-    std::thread host (call);
-    host.join();
+    asHostCall (onAnotherThread, call);
 }
 } // namespace
 
@@ -347,9 +398,7 @@ TEST (HostedParameters, aStateTakenOnceGivesBackEveryValueTheHostReadInEveryOrde
         ASSERT_NE (plugin.plugin.instance, nullptr);
         auto& instance = plugin.instance();
 
-        std::vector<juce::AudioProcessorParameter*> params;
-        for (const auto& r : nineParameters)
-            params.push_back (&plugin.param (r.name));
+        const auto params = plugin.nine();
 
         // Writes from the message thread and from a host thread at once, each
         // parameter from one of them (of two threads writing one parameter at
@@ -377,11 +426,7 @@ TEST (HostedParameters, aStateTakenOnceGivesBackEveryValueTheHostReadInEveryOrde
         plugin.settle();
         ASSERT_TRUE (plugin.hostAgreesWithAStateTakenNow()) << "seed " << seed;
 
-        juce::MemoryBlock state;
-        instance.getStateInformation (state);
-        std::vector<float> read;
-        for (auto* p : params)
-            read.push_back (p->getValue());
+        const auto [state, read] = plugin.takeStateAndRead();
 
         // In order, reversed, then shuffled by the seed.
         std::vector<size_t> order (params.size());
@@ -392,16 +437,7 @@ TEST (HostedParameters, aStateTakenOnceGivesBackEveryValueTheHostReadInEveryOrde
             for (size_t i = order.size(); i > 1; --i)
                 std::swap (order[i - 1], order[(size_t) random.nextInt ((int) i)]);
 
-        for (const auto i : order)
-        {
-            const auto context = juce::String ("seed ") + juce::String (seed) + ", " + params[i]->getName (64)
-                                 + " written over";
-            params[i]->setValue (random.nextFloat());
-            instance.setStateInformation (state.getData(), (int) state.getSize());
-            for (size_t j = 0; j < params.size(); ++j)
-                EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
-                    << context << ": " << params[j]->getName (64) << " not restored";
-        }
+        plugin.expectEachRestoreGivesBack (state, read, order, random, false, juce::String ("seed ") + juce::String (seed));
 
         // And once what the loads left for later has arrived.
         plugin.settle();
@@ -452,7 +488,9 @@ TEST (HostedParameters, aStateTakenAtOnceAfterAnyWriteSavesWhatTheHostReads)
             asHost (hostThread, [&] { plugin.param (w.name).setValue (w.value); });
             EXPECT_TRUE (plugin.hostAgreesWithAStateTakenNow()) << context;
             if (std::strcmp (w.what, "a pad move") == 0 || std::strcmp (w.what, "a press") == 0)
+            {
                 EXPECT_NE (fluid.getValue(), fluidBefore) << context << ": Fluid follows the model";
+            }
         }
     }
 }
@@ -470,11 +508,8 @@ TEST (HostedParameters, aStateTakenAtOnceGivesBackEveryValueTheHostReadWithNoWai
         juce::Random random (seed * 7919);
         Running plugin;
         ASSERT_NE (plugin.plugin.instance, nullptr);
-        auto& instance = plugin.instance();
 
-        std::vector<juce::AudioProcessorParameter*> params;
-        for (const auto& r : nineParameters)
-            params.push_back (&plugin.param (r.name));
+        const auto params = plugin.nine();
 
         auto shuffled = [&random] (size_t n) {
             std::vector<size_t> order (n);
@@ -497,11 +532,7 @@ TEST (HostedParameters, aStateTakenAtOnceGivesBackEveryValueTheHostReadWithNoWai
                 asHost (hostThread, [&] { params[i]->setValue (value); });
             }
 
-        juce::MemoryBlock state;
-        instance.getStateInformation (state);
-        std::vector<float> read;
-        for (auto* p : params)
-            read.push_back (p->getValue());
+        const auto [state, read] = plugin.takeStateAndRead();
         const auto saved = savedValues (state);
         for (size_t j = 0; j < params.size(); ++j)
         {
@@ -510,17 +541,8 @@ TEST (HostedParameters, aStateTakenAtOnceGivesBackEveryValueTheHostReadWithNoWai
                 << "seed " << seed << ": " << r.name << " as the host reads it and as the state saves it";
         }
 
-        for (const auto i : shuffled (params.size()))
-        {
-            const auto context = juce::String ("seed ") + juce::String (seed) + ", " + params[i]->getName (64)
-                                 + " written over";
-            const float value = random.nextFloat();
-            asHost (hostThread, [&] { params[i]->setValue (value); });
-            instance.setStateInformation (state.getData(), (int) state.getSize());
-            for (size_t j = 0; j < params.size(); ++j)
-                EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
-                    << context << ": " << params[j]->getName (64) << " not restored";
-        }
+        plugin.expectEachRestoreGivesBack (state, read, shuffled (params.size()), random, hostThread,
+                                           juce::String ("seed ") + juce::String (seed));
     }
 }
 
@@ -542,9 +564,7 @@ TEST (HostedParameters, aStateTakenAtOnceAfterBlocksAndWritesSavesWhatTheHostRea
         Running plugin;
         ASSERT_NE (plugin.plugin.instance, nullptr);
         auto& instance = plugin.instance();
-        std::vector<juce::AudioProcessorParameter*> params;
-        for (const auto& r : nineParameters)
-            params.push_back (&plugin.param (r.name));
+        const auto params = plugin.nine();
 
         // Each parameter written from one of the two threads: of two threads
         // writing one parameter at once, the framework's host may keep one value
@@ -582,16 +602,10 @@ TEST (HostedParameters, aStateTakenAtOnceAfterBlocksAndWritesSavesWhatTheHostRea
 
         ASSERT_TRUE (plugin.hostAgreesWithAStateTakenNow()) << "seed " << seed;
 
-        juce::MemoryBlock state;
-        instance.getStateInformation (state);
-        for (auto* p : params)
-        {
-            const float before = p->getValue();
-            const float value = random.nextFloat();
-            asHost (true, [&] { p->setValue (value); });
-            instance.setStateInformation (state.getData(), (int) state.getSize());
-            EXPECT_NEAR (p->getValue(), before, 1.0e-5) << "seed " << seed << ": " << p->getName (64) << " not restored";
-        }
+        const auto [state, read] = plugin.takeStateAndRead();
+        std::vector<size_t> order (params.size());
+        std::iota (order.begin(), order.end(), size_t { 0 });
+        plugin.expectEachRestoreGivesBack (state, read, order, random, true, juce::String ("seed ") + juce::String (seed));
     }
 }
 
