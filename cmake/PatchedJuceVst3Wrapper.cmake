@@ -5,10 +5,11 @@
 #    chunk (and the private data it frames), and the plug-in never sees the chunk
 #    before it does. A project file from anyone can carry such a chunk.
 #  - tell-host-at-once: the wrapper kept from the host every change made while the
-#    host wrote a parameter, not only the echo of the host's own value, and a write
+#    host wrote a parameter, not only the echo of the host's own value, and a call
 #    made on the host's UI thread, which on Linux is not the plug-in's message
-#    thread, was answered only at a later process call. What the plug-in moves or
-#    snaps inside a host's write now reaches the host before that write returns.
+#    thread, was answered only at a later process call. A host's writes and state
+#    calls now hold the plug-in's message loop, and what the plug-in moves or snaps
+#    inside them reaches the host before the call returns.
 # Configuring stops, naming the patch, when a patch no longer applies exactly as
 # written (no fuzz, no offset): the new file must then be read again before
 # anything is patched.
