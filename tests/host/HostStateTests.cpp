@@ -502,13 +502,22 @@ TEST (HostedParameters, aStateTakenAtOnceAfterAnyWriteSavesWhatTheHostReads)
 // read. In many orders.
 TEST (HostedParameters, aStateTakenAtOnceGivesBackEveryValueTheHostReadWithNoWaits)
 {
+    // One instance for each writing thread, the seeds one after another on it:
+    // each seed starts from where the last one left the plug-in.
+    Running onMessageThread, onHostThread;
+    ASSERT_NE (onMessageThread.plugin.instance, nullptr);
+    ASSERT_NE (onHostThread.plugin.instance, nullptr);
+
     constexpr int seeds = 24;
     for (int seed = 1; seed <= seeds; ++seed)
     {
         juce::Random random (seed * 7919);
-        Running plugin;
-        ASSERT_NE (plugin.plugin.instance, nullptr);
-
+        // All from one thread, as a validator writes: the framework's host hands
+        // a host thread's writes over in parameter order when it takes the state,
+        // after any the message thread made meanwhile, so writes spread over two
+        // threads may reach the plug-in in another order than they were made.
+        const bool hostThread = seed % 2 == 0;
+        auto& plugin = hostThread ? onHostThread : onMessageThread;
         const auto params = plugin.nine();
 
         auto shuffled = [&random] (size_t n) {
@@ -518,12 +527,6 @@ TEST (HostedParameters, aStateTakenAtOnceGivesBackEveryValueTheHostReadWithNoWai
                 std::swap (order[i - 1], order[(size_t) random.nextInt ((int) i)]);
             return order;
         };
-
-        // All from one thread, as a validator writes: the framework's host hands
-        // a host thread's writes over in parameter order when it takes the state,
-        // after any the message thread made meanwhile, so writes spread over two
-        // threads may reach the plug-in in another order than they were made.
-        const bool hostThread = seed % 2 == 0;
 
         for (int round = 0; round < 3; ++round)
             for (const auto i : shuffled (params.size()))
@@ -556,15 +559,18 @@ TEST (HostedParameters, aStateTakenAtOnceGivesBackEveryValueTheHostReadWithNoWai
 // plug-in's controller too, with what the blocks reported).
 TEST (HostedParameters, aStateTakenAtOnceAfterBlocksAndWritesSavesWhatTheHostReads)
 {
+    // One instance, the seeds one after another: each starts where the last
+    // left the plug-in, notes still sounding.
+    Running plugin;
+    ASSERT_NE (plugin.plugin.instance, nullptr);
+    auto& instance = plugin.instance();
+    const auto params = plugin.nine();
+
     constexpr int seeds = 12;
     for (int seed = 1; seed <= seeds; ++seed)
     {
         const bool automation = seed % 3 == 0;
         juce::Random random (seed * 104729);
-        Running plugin;
-        ASSERT_NE (plugin.plugin.instance, nullptr);
-        auto& instance = plugin.instance();
-        const auto params = plugin.nine();
 
         // Each parameter written from one of the two threads: of two threads
         // writing one parameter at once, the framework's host may keep one value
@@ -625,6 +631,10 @@ TEST (HostedParameters, randomStepsOnceForEachTurnFromOffToOn)
 
     for (const bool hostThread : { false, true })
     {
+        Running plugin;
+        ASSERT_NE (plugin.plugin.instance, nullptr);
+        auto& random = plugin.param ("Random");
+
         for (const auto& c : cases)
         {
             juce::String context;
@@ -632,9 +642,8 @@ TEST (HostedParameters, randomStepsOnceForEachTurnFromOffToOn)
                 context << v << " ";
             context << (hostThread ? "from a host thread" : "from the message thread");
 
-            Running plugin;
-            ASSERT_NE (plugin.plugin.instance, nullptr);
-            auto& random = plugin.param ("Random");
+            // Each case starts Off; turning it off runs no step.
+            asHost (hostThread, [&] { random.setValue (0.0f); });
             auto biases = biasesOf (quavirhost::saveState (plugin.instance()));
             ASSERT_FALSE (biases.empty());
 
