@@ -177,7 +177,7 @@ TEST (HostedState, givesBackEveryParameterTheHostSetAndTheSoundAfterItAsTheModel
 namespace
 {
 // On the message thread, or on a thread of the host's own.
-void asHostCall (bool onAnotherThread, const std::function<void()>& call)
+void asHost (bool onAnotherThread, const std::function<void()>& call)
 {
     if (! onAnotherThread)
         return call();
@@ -271,7 +271,7 @@ struct Running
         for (const auto i : order)
         {
             const float value = random.nextFloat();
-            asHostCall (fromHostThread, [&] { params[i]->setValue (value); });
+            asHost (fromHostThread, [&] { params[i]->setValue (value); });
             instance().setStateInformation (state.getData(), (int) state.getSize());
             for (size_t j = 0; j < params.size(); ++j)
                 EXPECT_NEAR (params[j]->getValue(), read[j], 1.0e-5)
@@ -317,11 +317,6 @@ const Range& rangeOf (const char* name)
         if (std::strcmp (r.name, name) == 0)
             return r;
     return nineParameters[0];
-}
-
-void asHost (bool onAnotherThread, const std::function<void()>& call)
-{
-    asHostCall (onAnotherThread, call);
 }
 } // namespace
 
