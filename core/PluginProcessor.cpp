@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 //==============================================================================
 // A sequence lock: the count is odd while a write is under way, and a reader
@@ -121,9 +122,15 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
     performRandomizeStep();  // the constructor runs on the message thread
 
     numAnnounceable = getParameters().size();
-    owedAnnouncements = std::make_unique<std::atomic<bool>[]> ((size_t) numAnnounceable);
+    owedAnnouncements = std::make_unique<std::atomic<std::uint8_t>[]> ((size_t) numAnnounceable);
+    toldHost = std::make_unique<std::atomic<float>[]> ((size_t) numAnnounceable);
+    modelGave = std::make_unique<std::atomic<float>[]> ((size_t) numAnnounceable);
     for (int i = 0; i < numAnnounceable; ++i)
-        owedAnnouncements[(size_t) i].store (false);
+    {
+        owedAnnouncements[(size_t) i].store (0);
+        toldHost[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
+        modelGave[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
+    }
 
     if (randomParam != nullptr)
         randomHeldOn.store (randomParam->getValue() >= 0.5f);
@@ -183,6 +190,12 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     // Nothing started from inside the block may post to the message thread's queue:
     // with the block rendered on the message thread itself, posting would grow it.
     inProcessBlock.store (true, std::memory_order_relaxed);
+
+    // While the host plays, its writes and what they move arrive here, in the
+    // blocks: the message thread's next turn tells the host (oweHostAnnouncement).
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition(); position.hasValue() && position->getIsPlaying())
+            rolledSinceLastTurn.store (true, std::memory_order_release);
 
     // A computation handed over in the last block whose lock holder has not run
     // it yet, or a list that found no room off the message thread.
@@ -356,6 +369,11 @@ void AudioPluginAudioProcessor::WorkPoller::timerCallback()
 {
     if (owner.messageThreadWorkPending.exchange (false, std::memory_order_acquire))
         owner.handleAsyncUpdate();
+
+    // What the blocks of a rolling transport moved reaches the host as edits
+    // from this thread, one per parameter; while it stands still it waits.
+    if (owner.rolledSinceLastTurn.exchange (false, std::memory_order_acq_rel))
+        owner.announceOwedValues (owedAtNextTurn);
 }
 
 void AudioPluginAudioProcessor::messageReceived (const ORV::MessageEvent& event)
@@ -389,22 +407,31 @@ bool AudioPluginAudioProcessor::actsAsMessageThread() noexcept
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
-void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex) noexcept
+void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex, std::uint8_t when) noexcept
 {
     if (parameterIndex < 0 || parameterIndex >= numAnnounceable)
         return;
 
-    owedAnnouncements[(size_t) parameterIndex].store (true, std::memory_order_release);
-    anyAnnouncementOwed.store (true, std::memory_order_release);
+    owedAnnouncements[(size_t) parameterIndex].fetch_or (when, std::memory_order_acq_rel);
+    anyAnnouncementOwed.fetch_or (when, std::memory_order_acq_rel);
+}
+
+void AudioPluginAudioProcessor::oweOwnChange (int parameterIndex) noexcept
+{
+    const std::uint8_t when = actsAsMessageThread() ? owedAtNextState : owedAtNextState | owedAtNextTurn;
+    oweHostAnnouncement (parameterIndex, when);
 }
 
 void AudioPluginAudioProcessor::forgetOwedAnnouncements() noexcept
 {
     for (int i = 0; i < numAnnounceable; ++i)
-        owedAnnouncements[(size_t) i].store (false, std::memory_order_release);
+    {
+        owedAnnouncements[(size_t) i].store (0, std::memory_order_release);
+        toldHost[(size_t) i].store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_release);
+    }
 }
 
-void AudioPluginAudioProcessor::announceOwedValues()
+void AudioPluginAudioProcessor::announceOwedValues (std::uint8_t when)
 {
     // Never while a state is being applied on another thread: the load forgets
     // what is owed (a host reads every value back after a load). No lock is
@@ -413,21 +440,31 @@ void AudioPluginAudioProcessor::announceOwedValues()
         return;
 
     // The flag goes before the marks are read, and each mark before its value
-    // is read: whatever is owed meanwhile goes out now or with the next state.
-    if (! anyAnnouncementOwed.exchange (false, std::memory_order_acq_rel))
+    // is read: whatever is owed meanwhile goes out now or next time.
+    if ((anyAnnouncementOwed.fetch_and ((std::uint8_t) ~when, std::memory_order_acq_rel) & when) == 0)
         return;
 
     const auto& params = getParameters();
     const juce::ScopedValueSetter<bool> announcing (announcingOwedValues, true);
     for (int i = 0; i < numAnnounceable && i < params.size(); ++i)
     {
-        const auto n = (size_t) i;
-        if (owedAnnouncements[n].exchange (false, std::memory_order_acq_rel))
+        if ((owedAnnouncements[(size_t) i].fetch_and ((std::uint8_t) ~when, std::memory_order_acq_rel) & when) != 0)
         {
             auto* p = params.getUnchecked (i);
-            p->sendValueChangedMessageToListeners (p->getValue());
+            const auto value = p->getValue();
+            toldHost[(size_t) i].store (value, std::memory_order_release);
+            p->sendValueChangedMessageToListeners (value);
         }
     }
+}
+
+bool AudioPluginAudioProcessor::echoesAValueLeftBehind (const juce::AudioProcessorParameter& macro, float written) const noexcept
+{
+    const auto i = (size_t) macro.getParameterIndex();
+    const auto* flag = &macro == stressParam ? &stressOverride : &macro == spikeParam ? &spikeOverride : &bleedOverride;
+    const auto told = toldHost[i].load (std::memory_order_acquire);
+    const auto given = modelGave[i].load (std::memory_order_acquire);
+    return ! flag->load() && written == told && ! std::isnan (given) && given != written;
 }
 
 //==============================================================================
@@ -465,11 +502,28 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
                 const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
                 p->sendValueChangedMessageToListeners (kept);
             }
-            oweHostAnnouncement (parameterIndex);
+            oweOwnChange (parameterIndex);
         }
         else if (p == stressParam || p == spikeParam || p == bleedParam || p == fluidParam)
         {
-            oweHostAnnouncement (parameterIndex);
+            if (echoesAValueLeftBehind (*p, newValue))
+            {
+                // The model's value stands, and the host hears it again: at
+                // once where it can, like a step kept in place of a write.
+                const auto given = modelGave[(size_t) parameterIndex].load (std::memory_order_acquire);
+                p->setValue (given);
+                if (actsAsMessageThread())
+                {
+                    toldHost[(size_t) parameterIndex].store (given, std::memory_order_release);
+                    const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
+                    p->sendValueChangedMessageToListeners (given);
+                }
+                oweOwnChange (parameterIndex);
+            }
+            else
+            {
+                oweHostAnnouncement (parameterIndex);
+            }
         }
     }
 
@@ -576,8 +630,16 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
         // The host is owed it as well (see oweHostAnnouncement).
         if (macroFollowsModel[m])
         {
+            // Owed at the next turn only when it moved: a note-on that leaves a
+            // macro where it was is no edit for the host to record.
+            const bool moved = macro.param->getValue() != macroValues[m];
+            if (const auto index = macro.param->getParameterIndex(); index < numAnnounceable)
+                modelGave[(size_t) index].store (macroValues[m], std::memory_order_release);
             macro.param->setValue (macroValues[m]);
-            oweHostAnnouncement (macro.param->getParameterIndex());
+            if (moved && ! onMessageThread)
+                oweHostAnnouncement (macro.param->getParameterIndex(), owedAtNextState | owedAtNextTurn);
+            else
+                oweHostAnnouncement (macro.param->getParameterIndex());
         }
         else if (! userWins && macro.param != nullptr)
             if (auto* shownApart = dynamic_cast<FloatParameter*> (macro.param))
@@ -609,10 +671,19 @@ void AudioPluginAudioProcessor::notifyMacroParameters (const float* macroValues,
 {
     juce::RangedAudioParameter* params[4] = { stressParam, spikeParam, bleedParam, fluidParam };
 
+    // Told here on a thread acting for the message thread, the host hears it
+    // as an edit at once, which it hands back to the processor with a block.
+    const bool asEdits = actsAsMessageThread();
     const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
     for (int m = 0; m < 4; ++m)
+    {
         if (macroFollowsModel[m])
+        {
+            if (const auto index = params[m]->getParameterIndex(); asEdits && index < numAnnounceable)
+                toldHost[(size_t) index].store (macroValues[m], std::memory_order_release);
             params[m]->sendValueChangedMessageToListeners (macroValues[m]);
+        }
+    }
 }
 
 void AudioPluginAudioProcessor::updateAllParams()

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -250,7 +251,8 @@ public:
 
     // Untrusted state text (a chunk or a preset file) read as a load reads it:
     // through the guard every outside document passes (core/UntrustedInput.h),
-    // and refused too when nested deeper than a state may be.
+    // and refused too when nested deeper than a state may be or held under a
+    // root other than the one every state of this plug-in has.
     static untrusted::XmlTree readStateText (const void* utf8, size_t numBytes);
 
     // The same, as a tree: an invalid one when refused or when it does not parse.
@@ -350,20 +352,39 @@ private:
     // to the parameter's listeners, the host's wrapper among them, on the
     // thread that made it: a VST3 host writing from its UI thread hears of it
     // before its write returns; one made on the audio thread goes out with the
-    // block. Neither is sure to be the last word in the host: a host may show a
-    // report that overtook a write of its own still on its way to the plug-in,
-    // or hand a block's report back to the plug-in as a write it never shows.
-    // So the host is owed every parameter the plug-in moved or snapped, and
-    // every macro it wrote, marked without locking or allocating, and hears
-    // the value each holds when it next takes the state, inside that call, after
-    // it has handed over its writes (announceOwedValues): a state never holds a
-    // value the host does not. Never at some turn of the plug-in's own message
-    // loop, where an announcement could overwrite a write still on its way. A
-    // state load makes what is owed needless: a host reads every value back
+    // block, which a host may never show (some pass no output changes at all,
+    // others hand them to the controller but keep their own view from edits).
+    // So the host is owed it twice over, marked without locking or allocating:
+    // - at the next turn of the message loop, as an edit from the message
+    //   thread, what was moved or snapped off it: one edit per parameter per
+    //   turn, the value as it stands then. Only while the transport rolls, or
+    //   has since the last turn: then a host's writes reach the plug-in in its
+    //   blocks, and every move follows them there. A stopped host's writes take
+    //   effect inside its own calls, which tell it at once, and an edit at some
+    //   later turn could overwrite a write still on its way (a validator's);
+    //   what is owed then waits for the transport or the state.
+    // - when the host next takes the state, inside that call, after it has
+    //   handed over its writes: every parameter the plug-in moved or snapped,
+    //   and every macro the host wrote (a host may hand a block's report back to
+    //   the controller, later, as a write it never shows). A state never holds a
+    //   value the host does not.
+    // A state load makes what is owed needless: a host reads every value back
     // after a load. None goes out while one is under way.
-    void oweHostAnnouncement (int parameterIndex) noexcept;
+    enum OwedAt : std::uint8_t { owedAtNextState = 1, owedAtNextTurn = 2 };
+    void oweHostAnnouncement (int parameterIndex, std::uint8_t when = owedAtNextState) noexcept;
+    // What the calling thread moved or snapped: owed at the next state, and at
+    // the next turn too when the thread cannot tell the host at once.
+    void oweOwnChange (int parameterIndex) noexcept;
     void forgetOwedAnnouncements() noexcept;
-    void announceOwedValues();
+    void announceOwedValues (std::uint8_t when = owedAtNextState);
+    // A host hands every edit back to the processor, with a later block, as it
+    // must: an edit is a change the processor has not made. When the model has
+    // moved the macro on meanwhile (the pad moved again, a note came), that is
+    // an echo of a value the macro has left, which would put it back where it
+    // was, to the host, the state and the sound. A write of a macro that follows
+    // the model is such an echo when it is exactly the value last told the host
+    // as an edit and not the one the model last gave: the model's value stands.
+    bool echoesAValueLeftBehind (const juce::AudioProcessorParameter& macro, float written) const noexcept;
     static thread_local bool notifyingOwnChanges;
     static thread_local bool announcingOwedValues;
     // True on the message thread and on a thread holding its loop (a VST3 host
@@ -449,11 +470,17 @@ private:
     std::atomic<int> pendingStateFlags { 0 }, pendingStateModel { -1 };
     std::atomic<bool> messageThreadWorkPending { false };
 
-    // Indexed like getParameters(); made when constructing.
-    std::unique_ptr<std::atomic<bool>[]> owedAnnouncements;
+    // Indexed like getParameters(), each an OwedAt set; made when constructing.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> owedAnnouncements;
     std::atomic<int> loadsUnderWay { 0 };
     int numAnnounceable = 0;
-    std::atomic<bool> anyAnnouncementOwed { false };
+    std::atomic<std::uint8_t> anyAnnouncementOwed { 0 };
+    // Also indexed like getParameters(): the value last told the host as an
+    // edit, and for a macro the value the model last gave it (NaN: none).
+    std::unique_ptr<std::atomic<float>[]> toldHost, modelGave;
+    // Set by each block the host plays (its play head says the transport
+    // rolls), taken by the next turn's announcement.
+    std::atomic<bool> rolledSinceLastTurn { false };
     // Whether "Random" is On, as this listener last saw it: a step runs on the
     // turn from Off to On.
     std::atomic<bool> randomHeldOn { false };

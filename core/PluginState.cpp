@@ -60,8 +60,12 @@ float savedValueOf (const juce::ValueTree& t, const juce::RangedAudioParameter& 
 //==============================================================================
 untrusted::XmlTree AudioPluginAudioProcessor::readStateText (const void* utf8, size_t numBytes)
 {
+    // Every state this plug-in has written has its own root, and a preset must
+    // have it: a chunk under another root is refused like such a preset, never
+    // taken and saved back under that root as a state its preset load refuses.
     auto read = untrusted::parseXml (utf8, numBytes, stateLimits);
-    if (read.outcome == untrusted::XmlOutcome::tree && treeDeeperThan (read.tree, maxStateDepth))
+    if (read.outcome == untrusted::XmlOutcome::tree
+        && (! read.tree.hasType (IDs::VELDO_QUAVIR) || treeDeeperThan (read.tree, maxStateDepth)))
         return {};
     return read;
 }
@@ -219,7 +223,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
 
 void AudioPluginAudioProcessor::loadStateTree (const juce::ValueTree& tree)
 {
-    if (treeDeeperThan (tree, maxStateDepth))
+    if ((tree.isValid() && ! tree.hasType (IDs::VELDO_QUAVIR)) || treeDeeperThan (tree, maxStateDepth))
         return;
 
     // No owed value goes out to the host while the state is applied, and none

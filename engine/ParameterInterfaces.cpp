@@ -118,18 +118,30 @@ void ParameterInterfaceAsyncImpl<S>::setOwnValue (S& slot, const EventVariant& e
 }
 
 template <typename S>
-void ParameterInterfaceAsyncImpl<S>::takeOwnChange (ParameterIndex index) noexcept
+void ParameterInterfaceAsyncImpl<S>::takeOwnChange (ParameterIndex index, MillisecondTime time) noexcept
 {
     ShadowBlock* block = shadowValues.load();
     const auto j = static_cast<std::size_t> (index);
     if (block == nullptr || index < 0 || j >= block->count)
         return;
+    if (auto& taken = block->ownTakenAt[j]; ! (taken.load (std::memory_order_relaxed) >= time))
+        taken.store (time, std::memory_order_release);
     // A change queued before the parameters were made again was counted in
     // another block: never below zero.
     auto& count = block->inFlight[j];
     for (int n = count.load (std::memory_order_acquire); n > 0;)
         if (count.compare_exchange_weak (n, n - 1, std::memory_order_acq_rel))
             break;
+}
+
+template <typename S>
+bool ParameterInterfaceAsyncImpl<S>::olderThanNewestOwnChange (const ParameterEvent& notification) const noexcept
+{
+    ShadowBlock* block = shadowValues.load();
+    const auto j = static_cast<std::size_t> (notification.index);
+    if (block == nullptr || notification.index < 0 || j >= block->count)
+        return false;
+    return notification.time < block->ownTakenAt[j].load (std::memory_order_acquire);
 }
 
 template <typename S>
@@ -211,7 +223,8 @@ void ParameterInterfaceAsyncImpl<S>::deliverPendingEvents()
             // still on its way to the engine, has already replaced.
             const double shown = slot->load();
             if (parameterEvent->source == this
-                && (shown == parameterEvent->value || ownChangeOnItsWay (parameterEvent->index)))
+                && (shown == parameterEvent->value || ownChangeOnItsWay (parameterEvent->index)
+                    || olderThanNewestOwnChange (*parameterEvent)))
                 continue;
             // Unless a newer change of the caller's own has come meanwhile.
             if (parameterEvent->source == this && ! slot->replace (shown, parameterEvent->value))
@@ -311,7 +324,7 @@ void ParameterInterfaceAsyncImpl<S>::transferIncomingEventsLeavingRoom (std::vec
             setEventTime (event, now);
         if (const auto* parameterEvent = std::get_if<ParameterEvent> (&event))
             if (parameterEvent->source == this)
-                takeOwnChange (parameterEvent->index);
+                takeOwnChange (parameterEvent->index, parameterEvent->time);
         insertEventByTime (pendingEvents, std::move (event));
     }
 
@@ -334,6 +347,8 @@ void ParameterInterfaceAsyncImpl<S>::transferIncomingEventsLeavingRoom (std::vec
         if (! block->owed[j].exchange (false, std::memory_order_acq_rel))
             continue;
         const auto index = static_cast<ParameterIndex> (j);
+        if (! (block->ownTakenAt[j].load (std::memory_order_relaxed) >= now))
+            block->ownTakenAt[j].store (now, std::memory_order_release);
         insertEventByTime (pendingEvents, EventVariant (ParameterEvent { index, now, block->values[j].load(), this,
                                                                          nullptr }));
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -150,18 +151,23 @@ private:
     struct ShadowBlock
     {
         explicit ShadowBlock (std::size_t n)
-            : count (n), values (new S[n]), owed (new std::atomic<bool>[n]), inFlight (new std::atomic<int>[n])
+            : count (n), values (new S[n]), owed (new std::atomic<bool>[n]), inFlight (new std::atomic<int>[n]),
+              ownTakenAt (new std::atomic<MillisecondTime>[n])
         {
             for (std::size_t i = 0; i < n; ++i)
             {
                 owed[i].store (false);
                 inFlight[i].store (0);
+                ownTakenAt[i].store (-std::numeric_limits<MillisecondTime>::infinity());
             }
         }
         std::size_t count;
         std::unique_ptr<S[]> values;
         std::unique_ptr<std::atomic<bool>[]> owed; // a change the incoming queue had no room for
         std::unique_ptr<std::atomic<int>[]> inFlight; // own changes queued and not yet taken by the engine
+        // The engine time of the newest own change the engine has taken: a
+        // notification it sends carries the time of the change that caused it.
+        std::unique_ptr<std::atomic<MillisecondTime>[]> ownTakenAt;
     };
 
     // The newest number a tag sent while the outgoing queue was full.
@@ -180,8 +186,12 @@ private:
     // True while a change of this interface's own is on its way to the engine:
     // a notification the engine sent before taking it is older than the value shown.
     bool ownChangeOnItsWay (ParameterIndex index) const noexcept;
-    // The engine has taken an own change from the queue (audio thread).
-    void takeOwnChange (ParameterIndex index) noexcept;
+    // True for a notification of an own change older than the newest own change
+    // the engine has taken: it may still be on its way back when that one has
+    // been taken and its own notification waits for the next interval.
+    bool olderThanNewestOwnChange (const ParameterEvent& notification) const noexcept;
+    // The engine has taken an own change, for this time, from the queue (audio thread).
+    void takeOwnChange (ParameterIndex index, MillisecondTime time) noexcept;
     void pushIncoming (const EventVariant& event, ParameterIndex owedIndex);
     bool tryPushOutgoing (const EventVariant& event);
     void deliverLatestNumbers();

@@ -2,12 +2,15 @@
 // parameter value the host had set: the four macros too, whatever their
 // override switches say. What sounds after the load stays as it was: with a
 // switch off the next note-on hands the macro to the model again.
+#include "BareVst3Host.h"
 #include "MessageLoop.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <iostream>
 #include <functional>
 #include <numeric>
 #include <thread>
@@ -686,4 +689,273 @@ TEST (HostedParameters, aStateSavedWithRandomOnRunsNoStepWhenLoaded)
         random.setValue (1.0f);
         EXPECT_NE (biasesOf (quavirhost::saveState (plugin->instance())), savedBiases) << context << ": pressed";
     }
+}
+
+//==============================================================================
+// While the transport rolls, a host's writes reach the plug-in in its blocks,
+// on the audio thread, and so does whatever they move or snap: the macros a pad
+// move shifts, the step kept for a value between steps, told with the block,
+// which a host may never show. They reach the host within turns of the message
+// loop as edits, with no state taken between. The values the host must come to
+// show are those of a twin instance given the same state whose transport
+// stands, where a host's write moves and snaps inside the write itself.
+namespace
+{
+// What a host writes while its transport rolls, each as one move of its UI:
+// five pad moves, each shifting the macros that follow the model, then two
+// values between a parameter's steps, each kept as its nearest step.
+struct HostMove
+{
+    const char* what;
+    std::vector<std::pair<const char*, float>> writes;
+};
+const HostMove hostMoves[] = { { "a pad move", { { "MatterX", 0.12f }, { "MatterY", 0.88f } } },
+                               { "a pad move", { { "MatterX", 0.81f }, { "MatterY", 0.23f } } },
+                               { "a pad move", { { "MatterX", 0.47f }, { "MatterY", 0.52f } } },
+                               { "a pad move", { { "MatterX", 0.93f }, { "MatterY", 0.71f } } },
+                               { "a pad move", { { "MatterX", 0.28f }, { "MatterY", 0.09f } } },
+                               { "Bend between steps", { { "Bend", 0.3728f } } },
+                               { "Instability between steps", { { "Instability", 0.3728f } } } };
+constexpr int padMoves = 5;
+const char* const macroNames[] = { "Fluid", "Stress", "Bleed", "Spike" };
+
+juce::String describe (const HostMove& move)
+{
+    juce::String text (move.what);
+    for (const auto& [name, value] : move.writes)
+        text << ", " << name << " = " << value;
+    return text;
+}
+
+// A play head that says the transport rolls.
+struct RollingPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setTimeInSamples (samples.load());
+        return info;
+    }
+    std::atomic<juce::int64> samples { 0 };
+};
+
+// Waits, with the message loop turning, until the nine values `read` gives
+// equal `expected`; names those apart when the deadline passes first.
+::testing::AssertionResult hostComesToShow (const std::function<double (const char*)>& read,
+                                            const std::map<juce::String, double>& expected, double& seconds)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto apart = [&] {
+        juce::String text;
+        for (const auto& r : nineParameters)
+            if (std::abs (read (r.name) - expected.at (r.name)) > 1.0e-5)
+                text << r.name << ": the host shows " << read (r.name) << ", the plug-in holds " << expected.at (r.name) << "; ";
+        return text;
+    };
+    const bool came = quavirhost::runMessageLoopUntil ([&] { return apart().isEmpty(); });
+    seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    if (came)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << apart();
+}
+
+// The nine values of a state's own chunk (no host around it), normalised.
+std::map<juce::String, double> normalisedValuesOfChunk (const juce::MemoryBlock& chunk)
+{
+    std::map<juce::String, double> values;
+    const auto text = chunk.toString().upToLastOccurrenceOf ("</VELDO_QUAVIR>", true, false);
+    if (auto state = juce::parseXML (text))
+        for (auto* p : state->getChildWithTagNameIterator ("PARAM"))
+            for (const auto& r : nineParameters)
+                if (p->getStringAttribute ("id") == r.name)
+                    values[r.name] = (p->getDoubleAttribute ("value") - r.low) / (r.high - r.low);
+    return values;
+}
+} // namespace
+
+TEST (HostedWhileTheTransportRolls, whatAWriteMovesOrSnapsReachesTheHostWithinTurnsWithNoStateTaken)
+{
+    Running rolling, standing;
+    ASSERT_NE (rolling.plugin.instance, nullptr);
+    ASSERT_NE (standing.plugin.instance, nullptr);
+    quavirhost::restoreState (standing.instance(), quavirhost::saveState (rolling.instance()));
+
+    RollingPlayHead playHead;
+    rolling.instance().setPlayHead (&playHead);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, rolling.instance().getTotalNumOutputChannels()), block);
+        while (! stop)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            rolling.instance().processBlock (buffer, midi);
+            playHead.samples += block;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5)); // paced, not timed
+        }
+    });
+    // From the first block on, the plug-in knows the transport rolls.
+    ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return blocks.load() >= 3; }));
+
+    int macroMoves = 0;
+    for (const auto& move : hostMoves)
+    {
+        const auto context = describe (move);
+        std::map<juce::String, double> expected;
+        for (auto* plugin : { &standing, &rolling })
+            for (const auto& [name, value] : move.writes)
+                plugin->param (name).setValue (value);
+        for (const auto& r : nineParameters)
+            expected[r.name] = standing.param (r.name).getValue();
+        for (const auto* m : macroNames)
+            macroMoves += std::abs (expected[m] - rolling.param (m).getValue()) > 1.0e-4 ? 1 : 0;
+
+        double seconds = 0.0;
+        EXPECT_TRUE (hostComesToShow ([&] (const char* name) { return (double) rolling.param (name).getValue(); },
+                                      expected, seconds))
+            << context;
+        // Reported, not judged: a loaded machine decides the time.
+        std::cout << "  " << context << ": the host shows the plug-in's values after " << seconds << " s" << std::endl;
+    }
+    EXPECT_GE (macroMoves, 8) << "the pad moves should move the macros";
+
+    stop = true;
+    audio.join();
+
+    // A state taken now saves what the host showed before it was taken.
+    std::vector<float> shown;
+    for (const auto& r : nineParameters)
+        shown.push_back (rolling.param (r.name).getValue());
+    const auto saved = savedValues (quavirhost::saveState (rolling.instance()));
+    for (size_t i = 0; i < std::size (nineParameters); ++i)
+    {
+        const auto& r = nineParameters[i];
+        EXPECT_NEAR (shown[i], (saved.at (r.name) - r.low) / (r.high - r.low), 1.0e-5) << r.name;
+    }
+    rolling.instance().setPlayHead (nullptr);
+}
+
+namespace
+{
+// A bare host whose transport rolls is written each move, as its twin that
+// stands: it comes to show what the twin shows, with no state taken between,
+// and a state taken at the end saves what it showed before it was taken.
+// How many moves moved a macro.
+int expectTheRollingHostLearnsEveryMove (bare::Host& rolling, bare::Host& standing)
+{
+    int macroMoves = 0;
+    for (const auto& move : hostMoves)
+    {
+        const auto context = describe (move);
+        std::vector<std::pair<juce::String, double>> writes;
+        for (const auto& [name, value] : move.writes)
+            writes.emplace_back (name, value);
+        for (auto* host : { &standing, &rolling })
+            host->write (writes);
+
+        std::map<juce::String, double> expected;
+        for (const auto& r : nineParameters)
+            expected[r.name] = standing.read (r.name);
+        for (const auto* m : macroNames)
+            macroMoves += std::abs (expected[m] - rolling.read (m)) > 1.0e-4 ? 1 : 0;
+
+        double seconds = 0.0;
+        EXPECT_TRUE (hostComesToShow ([&] (const char* name) { return rolling.read (name); }, expected, seconds))
+            << context;
+        std::cout << "  " << context << ": the host shows the plug-in's values after " << seconds << " s" << std::endl;
+    }
+    EXPECT_GE (macroMoves, 8) << "the pad moves should move the macros";
+    return macroMoves;
+}
+
+void expectAStateTakenNowSavesWhatTheHostShows (bare::Host& host)
+{
+    std::map<juce::String, double> shown;
+    for (const auto& r : nineParameters)
+        shown[r.name] = host.read (r.name);
+    const auto saved = normalisedValuesOfChunk (host.saveState());
+    for (const auto& r : nineParameters)
+    {
+        ASSERT_EQ (saved.count (r.name), 1u) << r.name;
+        EXPECT_NEAR (shown[r.name], saved.at (r.name), 1.0e-5) << r.name;
+    }
+}
+
+struct BareTwins
+{
+    explicit BareTwins (bare::Host::EditsBack editsBack)
+        : rolling (pluginBundle, editsBack), standing (pluginBundle)
+    {
+    }
+
+    ::testing::AssertionResult start()
+    {
+        for (auto* host : { &rolling, &standing })
+            if (! host->error().isEmpty())
+                return ::testing::AssertionFailure() << host->error();
+        for (const auto& r : nineParameters)
+            if (! rolling.has (r.name))
+                return ::testing::AssertionFailure() << "no " << r.name;
+        standing.loadState (rolling.saveState());
+        rolling.startAudio (true);
+        if (! quavirhost::runMessageLoopUntil ([this] { return rolling.blocksRun() >= 3; }))
+            return ::testing::AssertionFailure() << "no blocks";
+        return ::testing::AssertionSuccess();
+    }
+
+    bare::Host rolling, standing;
+};
+} // namespace
+
+// The same with a host that passes no output parameter changes at all and
+// hands every edit back to the processor with its next block: the macros and
+// the steps reach it as edits alone, one for each move, and what it hands back
+// starts nothing more.
+TEST (HostedWhileTheTransportRolls, aHostThatPassesNoOutputChangesLearnsWhatWritesMoveOrSnapFromEditsAlone)
+{
+    BareTwins twins (bare::Host::EditsBack::withTheNextBlock);
+    ASSERT_TRUE (twins.start());
+    auto& rolling = twins.rolling;
+    expectTheRollingHostLearnsEveryMove (rolling, twins.standing);
+
+    // Blocks go on with the edits handed back: no edit answers them. Each
+    // macro was edited at most once for each pad move, each snapped value once.
+    const int blocksBefore = rolling.blocksRun();
+    ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return rolling.blocksRun() >= blocksBefore + 60; }));
+    for (const auto* m : macroNames)
+        EXPECT_LE (rolling.editsOf (m), padMoves) << m;
+    for (const auto* snapped : { "Bend", "Instability" })
+        EXPECT_EQ (rolling.editsOf (snapped), 1) << snapped;
+    for (const auto* written : { "MatterX", "MatterY", "Random" })
+        EXPECT_EQ (rolling.editsOf (written), 0) << written;
+    rolling.stopAudio();
+
+    expectAStateTakenNowSavesWhatTheHostShows (rolling);
+}
+
+// A host may hand an edit back only after the plug-in has moved on: the macro
+// a pad move shifted, edited, then moved again by the next pad move before the
+// edit of its last value comes back. That value is one the macro has left: it
+// does not put the macro back there, for the host, the state or the sound.
+TEST (HostedWhileTheTransportRolls, anEditHandedBackAfterTheNextMovePutsNoMacroBack)
+{
+    BareTwins twins (bare::Host::EditsBack::afterTheNextWrite);
+    ASSERT_TRUE (twins.start());
+    auto& rolling = twins.rolling;
+    expectTheRollingHostLearnsEveryMove (rolling, twins.standing);
+
+    // The last edits come back with the block after the one that takes this
+    // write, which moves nothing.
+    rolling.write ({ { "Random", 0.0 } });
+    const int blocksBefore = rolling.blocksRun();
+    ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return rolling.blocksRun() >= blocksBefore + 60; }));
+    for (const auto& r : nineParameters)
+        EXPECT_NEAR (rolling.read (r.name), twins.standing.read (r.name), 1.0e-5) << r.name;
+    rolling.stopAudio();
+
+    expectAStateTakenNowSavesWhatTheHostShows (rolling);
 }

@@ -553,6 +553,37 @@ TEST_F (Hosted, refusesChunksCraftedForTheFrameworksParserAndKeepsItsState)
     EXPECT_FALSE (quavirhost::saveState (instance()) == before);
 }
 
+// Every state the plug-in has saved has its own root, and a preset under any
+// other is refused. A chunk that is the plug-in's own in every other way but
+// its root is refused the same, the state kept: taken, it would be saved back
+// under that root, and a preset saved from it would never load.
+TEST_F (Hosted, refusesAChunkUnderAnotherRootAndKeepsItsState)
+{
+    quavirhost::setParameterByName (instance(), "MatterX", "0.25");
+    quavirhost::saveState (instance()); // hands over the parameter changes the host still holds
+    const auto before = quavirhost::saveState (instance());
+    // The plug-in's own text, without the framework's trailer after it.
+    const auto own = quavirhost::pluginChunk (before).toString().upToLastOccurrenceOf ("</VELDO_QUAVIR>", true, false);
+    ASSERT_TRUE (own.contains ("<VELDO_QUAVIR")) << own;
+
+    for (const char* root : { "QUAVIR", "veldo_quavir", "VELDO_QUAVIR2", "PROPERTIES", "x:VELDO_QUAVIR" })
+    {
+        const auto chunk = own.replace ("<VELDO_QUAVIR", juce::String ("<") + root)
+                               .replace ("</VELDO_QUAVIR>", juce::String ("</") + root + ">");
+        expectRefused (instance(), before, root, chunk.toStdString());
+    }
+
+    // The same chunk under its own root, with a value changed, is taken.
+    const auto changed = own.replace ("SpikeOverride=\"0\"", "SpikeOverride=\"1\"");
+    ASSERT_NE (changed, own);
+    juce::String error;
+    EXPECT_TRUE (quavirhost::restoreStateChecked (
+        instance(), quavirhost::withPluginChunk (before, changed.toRawUTF8(), changed.getNumBytesAsUTF8()), error))
+        << error;
+    const auto after = quavirhost::pluginChunk (quavirhost::saveState (instance())).toString();
+    EXPECT_TRUE (after.contains ("<VELDO_QUAVIR") && after.contains ("SpikeOverride=\"1\"")) << after;
+}
+
 // A chunk the framework's writer wrote from a state holding strings with
 // characters XML cannot carry (a path with control characters, one whose bytes
 // are not UTF-8) is taken, and the strings come back in the next chunk exactly.

@@ -461,6 +461,11 @@ TEST (State, hostileOrDamagedChunksAreRefusedWithTheStateAndItsHistoryUntouched)
         // Damaged: cut off, or its elements crossed.
         "<VELDO_QUAVIR SpikeOverride=\"0\"",
         "<VELDO_QUAVIR SpikeOverride=\"0\"><a><b></a></VELDO_QUAVIR>",
+        // A state under another root: saved back under it, it would make a
+        // preset that never loads.
+        "<QUAVIR SpikeOverride=\"0\"><modelIndex value=\"3\"/></QUAVIR>",
+        "<veldo_quavir SpikeOverride=\"0\"/>",
+        "<PROPERTIES SpikeOverride=\"0\"/>",
     };
 
     for (const auto* text : hostile)

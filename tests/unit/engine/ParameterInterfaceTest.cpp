@@ -126,6 +126,31 @@ TEST_F (Notifications, ANotificationOlderThanAnOwnChangeStillOnItsWayDoesNotUndo
     EXPECT_EQ (patcher->getParameterValue (0), 0.7);
 }
 
+TEST_F (Notifications, ANotificationOlderThanAnOwnChangeTheEngineHasTakenDoesNotUndoIt)
+{
+    runBlock (nullptr, SHORT_BLOCK); // 0 ms
+    handler.drain();
+    handler.clear();
+
+    // 0.5 is taken at 5 ms and notified at 15 ms; 0.7 is taken at 20 ms, and
+    // its own notification waits for 30 ms. Delivered in between, the
+    // notification of 0.5 is older than the value shown.
+    core->setParameterValue (0, 0.5, 0.0);
+    for (int i = 0; i < 3; ++i)
+        runBlock (nullptr, SHORT_BLOCK);
+    core->setParameterValue (0, 0.7, 0.0);
+    runBlock (nullptr, SHORT_BLOCK);
+    handler.drain();
+    EXPECT_EQ (core->getParameterValue (0), 0.7);
+    EXPECT_TRUE (handler.parameterEvents().empty());
+
+    for (int i = 0; i < 4; ++i)
+        runBlock (nullptr, SHORT_BLOCK);
+    handler.drain();
+    EXPECT_EQ (core->getParameterValue (0), 0.7);
+    EXPECT_EQ (patcher->getParameterValue (0), 0.7);
+}
+
 TEST_F (Notifications, AValueThePatchAltersComesBackToItsSetter)
 {
     patcher->onEvent = [] (RecordingPatcher& p, const PatcherCall& call) {

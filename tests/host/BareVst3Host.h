@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// A host made of nothing but the VST3 interfaces, as a small DAW is: it loads
+// the bundle's module, makes the component and its controller and connects
+// them, runs blocks on an audio thread of its own with a transport that rolls
+// or stands, and keeps its own view of every parameter. That view changes only
+// by the host's own writes and by the controller's edits (performEdit): the
+// host passes no output parameter changes to its blocks, so what a plug-in
+// reports only there never reaches it. An edit goes back to the processor with
+// the next block, as a host hands on an edit made in a plug-in's own window,
+// or, for a host that is slower about it, with the block after the one that
+// takes the host's next write. The thread that makes it is the host's UI thread.
+namespace bare
+{
+class Host
+{
+public:
+    enum class EditsBack { withTheNextBlock, afterTheNextWrite };
+    explicit Host (const juce::File& bundle, EditsBack editsBack = EditsBack::withTheNextBlock);
+    ~Host();
+
+    // Empty when the plug-in loaded and runs; otherwise why not.
+    const juce::String& error() const noexcept { return loadError; }
+
+    // Blocks on the host's audio thread from now on, the transport rolling or
+    // not, paced like real time; stopAudio waits for the last to end.
+    void startAudio (bool transportRolls);
+    void stopAudio();
+    // Blocks run since the audio started.
+    int blocksRun() const noexcept { return blocks.load(); }
+
+    // Parameters by their title, as a host lists them.
+    bool has (const juce::String& title) const { return ids.count (title) != 0; }
+
+    // The host writes these at once, as one move of its UI: the controller
+    // hears each, and the processor gets them all in the same next block.
+    void write (const std::vector<std::pair<juce::String, double>>& values);
+
+    // What the host shows for the parameter.
+    double read (const juce::String& title) const;
+    // How many edits the controller has made of it.
+    int editsOf (const juce::String& title) const;
+
+    // The component's state as the host saves it, and the same handed to both
+    // halves as a host loads it (the component, then the controller), after
+    // which the host reads every value back from the controller.
+    juce::MemoryBlock saveState();
+    void loadState (const juce::MemoryBlock& state);
+
+    struct Plugin;
+
+private:
+    void edited (unsigned int id, double value);
+    void readBackAll();
+
+    juce::String loadError;
+    std::unique_ptr<Plugin> plugin;
+    std::map<juce::String, unsigned int> ids;
+
+    juce::CriticalSection lock;
+    std::map<unsigned int, double> view;
+    std::map<unsigned int, int> edits;
+    std::vector<std::pair<unsigned int, double>> pending;
+    // Edits held back, and those to follow the block that takes the next write.
+    const EditsBack editsBack;
+    std::vector<std::pair<unsigned int, double>> heldEdits, afterNextBlock;
+
+    std::thread audio;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> blocks { 0 };
+};
+} // namespace bare
