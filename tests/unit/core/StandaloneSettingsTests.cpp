@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -350,4 +353,101 @@ TEST_F (StandaloneSettingsFile, aFileOfAsManyValuesAsItsLimitHoldsIsReadInAFract
 
     // Reading in quadratic time took tens of seconds.
     EXPECT_LT (seconds, hostilexml::readBoundSeconds);
+}
+
+namespace
+{
+double secondsFor (const std::function<void()>& f)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    f();
+    return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+}
+} // namespace
+
+// Files crafted against the reader's look-ups: names that all share one hash
+// under the framework's string hash, and values each holding XML whose names
+// keep within the limit one by one but not together. Each is read, written
+// and read back in time linear in its size, every value kept.
+TEST_F (StandaloneSettingsFile, aFileCraftedAgainstTheLookUpsIsReadAndWrittenInAFractionOfASecond)
+{
+    // Values that would grow past the limit in the writing are left out of
+    // the file: each "ß" is written as a reference, each quote as "&quot;".
+    struct Case { hostilexml::Document d; bool allWritten; };
+    const Case cases[] = {
+        { { "names that share one hash", hostilexml::settingsOfSharedHashNames (StandaloneSettings::maxFileBytes) }, false },
+        { { "names that share one hash, in half the limit", hostilexml::settingsOfSharedHashNames (StandaloneSettings::maxFileBytes / 2) }, true },
+        { { "values holding 258,826 names in all", hostilexml::settingsOfValuesHoldingNames() }, false },
+    };
+
+    for (const auto& [d, allWritten] : cases)
+    {
+        SCOPED_TRACE (d.name);
+        ASSERT_LE (d.text.size(), StandaloneSettings::maxFileBytes);
+        ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
+
+        std::unique_ptr<StandaloneSettings> settings;
+        const auto read = secondsFor ([&] { settings = std::make_unique<StandaloneSettings> (file); });
+        ASSERT_FALSE (settings->wasRefused()) << settings->getRefusal();
+        EXPECT_GT (settings->getAllProperties().size(), 250);
+
+        bool saved = false;
+        const auto written = secondsFor ([&] { saved = settings->save(); });
+        ASSERT_TRUE (saved);
+        std::unique_ptr<StandaloneSettings> reread;
+        const auto readAgain = secondsFor ([&] { reread = std::make_unique<StandaloneSettings> (file); });
+        std::cout << d.name << ": read in " << read << " s, written in " << written << " s, read again in " << readAgain
+                  << " s" << std::endl;
+
+        if (allWritten)
+            EXPECT_EQ (reread->getAllProperties(), settings->getAllProperties());
+        else
+            EXPECT_FALSE (reread->wasRefused());
+        // In quadratic time these took tens of seconds each.
+        EXPECT_LT (read, hostilexml::readBoundSeconds);
+        EXPECT_LT (written, hostilexml::readBoundSeconds);
+        EXPECT_LT (readAgain, hostilexml::readBoundSeconds);
+    }
+}
+
+// Every name the file brings reaches the framework's list of names, those of
+// an audio set-up held as text too: they count against the file's one limit.
+TEST_F (StandaloneSettingsFile, theNamesOfAnAudioSetUpHeldAsTextCountAgainstTheFilesOneLimit)
+{
+    std::string held = "<VALUE name=\"extra\"><a";
+    for (size_t i = 0; i < 255; ++i)
+        held += " " + hostilexml::nameNumber (i) + "=\"\"";
+    held += "/></VALUE>\n";
+    // Alone, it keeps within the limit.
+    std::string setup = "<VALUE name=\"audioSetup\" val='&lt;DEVICESETUP&gt;";
+    for (size_t i = 255; i < (size_t) StandaloneSettings::maxFileNames;)
+    {
+        setup += "&lt;b";
+        for (const auto end = std::min (i + 255, (size_t) StandaloneSettings::maxFileNames); i < end; ++i)
+            setup += " " + hostilexml::nameNumber (i) + "=\"\"";
+        setup += "/&gt;";
+    }
+    setup += "&lt;/DEVICESETUP&gt;'/>\n";
+
+    const auto text = settingsDocument (held + setup);
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    const StandaloneSettings settings (file);
+    EXPECT_TRUE (settings.getRefusal().contains ("\"audioSetup\" holds XML")) << settings.getRefusal();
+}
+
+// Values held as text whose names keep within the limit one by one, not
+// together: written as elements within the file's one limit, the rest as
+// strings, and all read back as they were.
+TEST_F (StandaloneSettingsFile, valuesHeldAsTextWhoseNamesTogetherPassTheLimitAreWrittenAndReadBackAsTheyWere)
+{
+    const auto text = hostilexml::settingsOfValuesHoldingNames (3);
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    StandaloneSettings settings (file);
+    ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+    ASSERT_EQ (settings.getAllProperties().size(), 3);
+    ASSERT_TRUE (settings.save());
+
+    StandaloneSettings reread (file);
+    ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
+    EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties());
 }
