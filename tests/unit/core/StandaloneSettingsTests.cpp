@@ -129,6 +129,9 @@ TEST_F (StandaloneSettingsFile, aFileThatCannotBeReadSafelyIsRefusedWholeAndNeve
           settingsDocument (good + "<VALUE name=\"audioSetup\" val=\""
                             + nested ("A", StandaloneSettings::maxFileDepth + 1).replace ("<", "&lt;").replace (">", "&gt;") + "\"/>"),
           "\"audioSetup\" holds XML" },
+        // Never the window's: it writes one element.
+        { "an audio set-up of two elements, as text",
+          settingsDocument (good + "<VALUE name=\"audioSetup\" val=\"&lt;a/&gt;&lt;b/&gt;\"/>"), "\"audioSetup\" holds XML" },
         { "a processing instruction inside an element, left open", "<PROPERTIES>" + good.toStdString() + "<VALUE name=\"x\"><?pi?>\n",
           "is not a settings file that can be read safely" },
         // Markup that is not well-formed may be anyone's: it is kept, not replaced.
@@ -450,4 +453,110 @@ TEST_F (StandaloneSettingsFile, valuesHeldAsTextWhoseNamesTogetherPassTheLimitAr
     StandaloneSettings reread (file);
     ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
     EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties());
+}
+
+namespace
+{
+// A string of characters XML carries and does not, markup among them.
+juce::String anyString (juce::Random& r)
+{
+    static const juce::juce_wchar chars[] = { 'a', 'Z', '0', ' ', '<', '>', '&', '"', '\'', '/', '=', '\t', '\n', '\r',
+                                              1, 0x1f, 0x7f, 0xe9, 0x20ac, 0xfffe, 0x1f600 };
+    static const char* const pieces[] = { "<3", "<a/><b/>", "<a x=\"1\">hello</a>", "<a/>", "</a>", "<!-- c -->", "&amp;", " <b>" };
+    juce::String s;
+    for (int n = r.nextInt (8); --n >= 0;)
+        s += r.nextInt (4) == 0 ? juce::String (pieces[r.nextInt (juce::numElementsInArray (pieces))])
+                                : juce::String::charToString (chars[r.nextInt (juce::numElementsInArray (chars))]);
+    return s;
+}
+
+// An element with attributes, text (blank or not) and elements inside.
+std::unique_ptr<juce::XmlElement> anyElement (juce::Random& r, int depth)
+{
+    static const char* const tags[] = { "A", "b", "DEVICESETUP", "x-y.z", "c_1" };
+    auto e = std::make_unique<juce::XmlElement> (tags[r.nextInt (juce::numElementsInArray (tags))]);
+    for (int n = r.nextInt (4); --n >= 0;)
+        e->setAttribute ("at" + juce::String (r.nextInt (5)), anyString (r));
+    for (int n = depth > 0 ? r.nextInt (4) : 0; --n >= 0;)
+    {
+        if (r.nextBool())
+            e->addChildElement (juce::XmlElement::createTextElement (r.nextBool() ? juce::String (" \n ") : anyString (r)));
+        else
+            e->addChildElement (anyElement (r, depth - 1).release());
+    }
+    return e;
+}
+} // namespace
+
+// Values the framework writes that are no element, or elements with text:
+// read as its own reader reads them. The audio set-up, which the window
+// parses again, is handed on only as an element our reader checked.
+TEST_F (StandaloneSettingsFile, valuesTheFrameworkWritesAreReadAsItReadsThemAndAnAudioSetUpOnlyAsACheckedElement)
+{
+    struct Case { const char* name; juce::String values; const char* key; const char* expected; };
+    const Case cases[] = {
+        { "text that starts as markup", "<VALUE name='k' val='&lt;3'/>", "k", "<3" },
+        { "two elements as text", "<VALUE name='k' val='&lt;a/&gt;&lt;b/&gt;'/>", "k", "<a/><b/>" },
+        { "an element held as text, as it is", "<VALUE name='k' val=' &lt;a  x=\"1\"/&gt;'/>", "k", " <a  x=\"1\"/>" },
+        { "an element with text", "<VALUE name='k'>\n  <a x=\"1\">hello <b/> there</a>\n</VALUE>", "k", "<a x=\"1\">hello <b/> there</a>" },
+        { "an element with blank text between", "<VALUE name='k'>\n  <a>\n    <b/>\n  </a>\n</VALUE>", "k", "<a><b/></a>" },
+        { "an audio set-up held as text", "<VALUE name='audioSetup' val=' &lt;a  x=\"1\"/&gt;'/>", "audioSetup", "<a x=\"1\"/>" },
+        { "an audio set-up that is no element", "<VALUE name='audioSetup' val='ALSA'/>", "audioSetup", nullptr },
+        { "an audio set-up of text", "<VALUE name='audioSetup'>&lt;a/&gt;</VALUE>", "audioSetup", nullptr },
+        { "an audio set-up, then one that is no element",
+          "<VALUE name='audioSetup' val='&lt;a/&gt;'/><VALUE name='audioSetup' val='x'/>", "audioSetup", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = settingsDocument ("<VALUE name='windowX' val='40'/>\n" + c.values + "\n");
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+        StandaloneSettings settings (file);
+        ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+        EXPECT_EQ (settings.getValue ("windowX"), "40");
+        EXPECT_EQ (settings.containsKey (c.key), c.expected != nullptr);
+        if (c.expected != nullptr)
+            EXPECT_EQ (settings.getValue (c.key), juce::String::fromUTF8 (c.expected));
+    }
+}
+
+// Random contents of the framework's settings file, written by the framework:
+// ours reads them as the framework reads them, and what ours then writes reads
+// back the same.
+TEST_F (StandaloneSettingsFile, whatTheFrameworkWritesIsReadAsItReadsItAndWrittenBackTheSame)
+{
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+
+    for (int seed = 1; seed <= 300; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        juce::Random r (seed);
+        file.deleteFile();
+        {
+            juce::PropertiesFile written (file, options);
+            for (int n = r.nextInt (6); --n >= 0;)
+            {
+                // Not a key the window reads: those hold what the window wrote.
+                const auto key = "k" + anyString (r);
+                if (r.nextBool())
+                    written.setValue (key, anyString (r));
+                else
+                    written.setValue (key, anyElement (r, 3).get());
+            }
+            ASSERT_TRUE (written.save());
+        }
+        juce::PropertiesFile reference (file, options);
+
+        StandaloneSettings settings (file);
+        ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal() << "\n" << file.loadFileAsString();
+        EXPECT_EQ (settings.getAllProperties(), reference.getAllProperties()) << file.loadFileAsString();
+
+        ASSERT_TRUE (settings.save());
+        StandaloneSettings reread (file);
+        ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
+        EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties()) << file.loadFileAsString();
+    }
 }
