@@ -488,6 +488,36 @@ std::unique_ptr<juce::XmlElement> anyElement (juce::Random& r, int depth)
 }
 } // namespace
 
+// The framework's single-line writer crashes on an element with children
+// that follows text: the framework never holds such a value.
+static bool writerCrashesOn (const juce::XmlElement& element, int level = -1)
+{
+    if (level >= 0)
+    {
+        // Its attributes are wrapped, with a line end, past this many bytes.
+        size_t lineLength = 0;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (lineLength > 60)
+                return true;
+            juce::XmlElement one ("x");
+            one.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+            lineLength += one.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - 4;
+        }
+    }
+    bool afterText = false;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (! child->isTextElement())
+        {
+            if ((level >= 0 && ! afterText) || writerCrashesOn (*child, afterText ? 0 : (level >= 0 ? level + 2 : -1)))
+                return true;
+        }
+        afterText = child->isTextElement();
+    }
+    return level >= 0 && element.getFirstChildElement() != nullptr && ! afterText;
+}
+
 // Values the framework writes that are no element, or elements with text:
 // read as its own reader reads them. The audio set-up, which the window
 // parses again, is handed on only as an element our reader checked.
@@ -499,6 +529,8 @@ TEST_F (StandaloneSettingsFile, valuesTheFrameworkWritesAreReadAsItReadsThemAndA
         { "two elements as text", "<VALUE name='k' val='&lt;a/&gt;&lt;b/&gt;'/>", "k", "<a/><b/>" },
         { "an element held as text, as it is", "<VALUE name='k' val=' &lt;a  x=\"1\"/&gt;'/>", "k", " <a  x=\"1\"/>" },
         { "an element with text", "<VALUE name='k'>\n  <a x=\"1\">hello <b/> there</a>\n</VALUE>", "k", "<a x=\"1\">hello <b/> there</a>" },
+        { "an element with children after text, which the framework's own writer crashes on",
+          "<VALUE name='k'><a>t<b><c/></b></a></VALUE>", "k", "<a>t<b>  <c/></b></a>" },
         { "an element with blank text between", "<VALUE name='k'>\n  <a>\n    <b/>\n  </a>\n</VALUE>", "k", "<a><b/></a>" },
         { "an audio set-up held as text", "<VALUE name='audioSetup' val=' &lt;a  x=\"1\"/&gt;'/>", "audioSetup", "<a x=\"1\"/>" },
         { "an audio set-up that is no element", "<VALUE name='audioSetup' val='ALSA'/>", "audioSetup", nullptr },
@@ -530,10 +562,12 @@ TEST_F (StandaloneSettingsFile, whatTheFrameworkWritesIsReadAsItReadsItAndWritte
     juce::PropertiesFile::Options options;
     options.millisecondsBeforeSaving = -1;
 
+    int startingAsMarkup = 0;  // strings the framework writes as such, that look like XML
     for (int seed = 1; seed <= 300; ++seed)
     {
         SCOPED_TRACE (seed);
-        juce::Random r (seed);
+        // Spread: the generator's first numbers from nearby seeds are alike.
+        juce::Random r ((juce::int64) seed * 0x9E3779B97F4A7C15LL);
         file.deleteFile();
         {
             juce::PropertiesFile written (file, options);
@@ -542,11 +576,43 @@ TEST_F (StandaloneSettingsFile, whatTheFrameworkWritesIsReadAsItReadsItAndWritte
                 // Not a key the window reads: those hold what the window wrote.
                 const auto key = "k" + anyString (r);
                 if (r.nextBool())
-                    written.setValue (key, anyString (r));
-                else
-                    written.setValue (key, anyElement (r, 3).get());
+                {
+                    // The framework's parser takes names XML does not ("<3/>"), and
+                    // writes them into a file that is no XML; and its reader crashes
+                    // on what its writer does: left out.
+                    const auto value = anyString (r);
+                    const auto asElement = juce::parseXML (value);
+                    if (asElement != nullptr)
+                    {
+                        const auto text = asElement->toString();
+                        if (writerCrashesOn (*asElement)
+                            || untrusted::parseXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), { 1 << 20, 100, 1 << 20 }).outcome
+                                   != untrusted::XmlOutcome::tree)
+                            continue;
+                    }
+                    startingAsMarkup += value.startsWithChar ('<') && asElement == nullptr;
+                    written.setValue (key, value);
+                }
+                else if (const auto element = anyElement (r, 3); ! writerCrashesOn (*element))
+                    written.setValue (key, element.get());
             }
             ASSERT_TRUE (written.save());
+        }
+        {
+            // The framework's reader crashes where its single-line writer
+            // does, on elements as it reads them back from the file.
+            juce::MemoryBlock b;
+            ASSERT_TRUE (file.loadFileAsData (b));
+            untrusted::NameBudget names;
+            const auto read = untrusted::parseXmlElement (b.getData(), b.getSize(), { 1 << 22, 100, 1 << 20 }, names,
+                                                          untrusted::BlankText::dropped);
+            ASSERT_TRUE (read.element != nullptr) << file.loadFileAsString();
+            bool crashes = false;
+            for (const auto* value : read.element->getChildIterator())
+                if (const auto* held = value->getFirstChildElement(); held != nullptr && ! held->isTextElement())
+                    crashes = crashes || writerCrashesOn (*held);
+            if (crashes)
+                continue;
         }
         juce::PropertiesFile reference (file, options);
 
@@ -559,4 +625,5 @@ TEST_F (StandaloneSettingsFile, whatTheFrameworkWritesIsReadAsItReadsItAndWritte
         ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
         EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties()) << file.loadFileAsString();
     }
+    EXPECT_GT (startingAsMarkup, 10) << "the contents hold the strings that matter";
 }
