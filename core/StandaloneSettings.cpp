@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <unordered_map>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -30,21 +31,59 @@ constexpr int millisecondsBeforeSaving = 3000;
 constexpr untrusted::XmlLimits fileLimits { StandaloneSettings::maxFileBytes, StandaloneSettings::maxFileDepth,
                                                StandaloneSettings::maxFileNames };
 
-juce::String asFrameworkWritesIt (const juce::ValueTree& element)
+// The framework's single-line writer writes an element that follows text at
+// the indentation of a multi-line text, and there writes the null it holds for
+// a line end: it crashes where that element writes one (its own reader of
+// settings files does, on such a file). This follows its steps at the level
+// each element is written at, -1 for none; nested no deeper than the file's limit.
+bool singleLineWriterCrashesOn (const juce::XmlElement& element, int level = -1)
 {
-    if (auto xml = element.createXml())
-        return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    return {};
+    if (level >= 0)
+    {
+        // Its attributes are wrapped, with a line end, past this many bytes.
+        size_t lineLength = 0;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (lineLength > 60)
+                return true;
+            juce::XmlElement one ("x");
+            one.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+            lineLength += one.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - 4;
+        }
+    }
+    bool afterText = false;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (! child->isTextElement())
+        {
+            if ((level >= 0 && ! afterText) || singleLineWriterCrashesOn (*child, afterText ? 0 : (level >= 0 ? level + 2 : -1)))
+                return true;
+        }
+        afterText = child->isTextElement();
+    }
+    return level >= 0 && element.getFirstChildElement() != nullptr && ! afterText;
 }
 
-// A value held as text may be XML that the window parses again (it stores its
-// audio set-up so): only text that starts as an element can be, the rest
-// (numbers, a path, a base64 block) is kept as it is without a look.
-untrusted::XmlTree readValueText (const juce::String& text)
+juce::String asFrameworkWritesIt (const juce::XmlElement& element)
+{
+    // Where it would crash, with line ends that are empty: the same elements
+    // and text, with blanks of indentation between.
+    auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    if (singleLineWriterCrashesOn (element))
+        format.newLineChars = "";
+    return element.toString (format);
+}
+
+// A value held as text, read as one element: only text that starts as an
+// element can be one, the rest (numbers, a path, a base64 block) is left
+// without a look. Its names count in the budget of the document it came from,
+// which it joins when written.
+untrusted::XmlElementRead readValueText (const juce::String& text, untrusted::NameBudget& names)
 {
     if (! text.trimStart().startsWithChar ('<'))
         return { untrusted::XmlOutcome::notXml, {} };
-    return untrusted::parseXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), fileLimits);
+    return untrusted::parseXmlElement (text.toRawUTF8(), text.getNumBytesAsUTF8(), fileLimits, names,
+                                       untrusted::BlankText::dropped);
 }
 
 // What a load makes of a settings file's bytes: why it is refused (nothing
@@ -52,6 +91,14 @@ untrusted::XmlTree readValueText (const juce::String& text)
 // has, in the order the document first names them. A document that is not a
 // settings document at all holds no values and is not refused: it is one the
 // program may write over.
+//
+// Each value is what the framework's own reader makes of it: the element a
+// VALUE holds, written out as the framework writes it, text and all; else its
+// "val" string as it is, whatever it looks like. The one exception is the
+// audio set-up, which the window parses again with the framework's own
+// parser: it keeps only text our writer wrote from an element our reader
+// checked, and an audio set-up that is no element is left out (the window
+// then uses its defaults).
 struct Reading
 {
     juce::String refusal;
@@ -61,38 +108,46 @@ struct Reading
 Reading readSettings (const void* bytes, size_t numBytes)
 {
     Reading reading;
-    const auto document = untrusted::parseXml (bytes, numBytes, fileLimits);
+    // The file's names, those of the audio set-up held as text included,
+    // count against one limit: each one reaches the framework's list of names.
+    untrusted::NameBudget names;
+    const auto document = untrusted::parseXmlElement (bytes, numBytes, fileLimits, names, untrusted::BlankText::dropped);
     if (document.outcome == untrusted::XmlOutcome::refused)
     {
         reading.refusal = "is not a settings file that can be read safely";
         return reading;
     }
-    if (document.outcome == untrusted::XmlOutcome::notXml || ! document.tree.hasType (documentTag))
+    if (document.outcome == untrusted::XmlOutcome::notXml || ! document.element->hasTagName (documentTag))
         return reading;
 
-    // Looked up by name as they are met: a file of many values reads in a
-    // time linear in its size.
-    std::unordered_map<juce::String, int> positions;
+    // Looked up by name as they are met, in an ordered map: a file of many
+    // values reads in a time that grows no faster than n log n, whatever
+    // the names (no hash of theirs to collide).
+    std::map<juce::String, int> positions;
+    std::vector<bool> leftOut;
 
-    for (const auto& element : document.tree)
+    for (const auto* element : document.element->getChildWithTagNameIterator (valueTag))
     {
-        const auto name = element[nameAttribute].toString();
-        if (! element.hasType (valueTag) || name.isEmpty())
+        const auto name = element->getStringAttribute (nameAttribute);
+        if (name.isEmpty())
             continue;
 
-        // As the framework reads its file: an element inside VALUE is the
-        // value, written out as text; otherwise the "val" attribute is.
-        auto value = element.getNumChildren() > 0 ? asFrameworkWritesIt (element.getChild (0))
-                                                  : element[valueAttribute].toString();
+        const auto* held = element->getFirstChildElement();
+        auto value = held != nullptr ? asFrameworkWritesIt (*held) : element->getStringAttribute (valueAttribute);
+        bool omitted = false;
 
-        if (const auto xml = readValueText (value); xml.outcome == untrusted::XmlOutcome::refused)
+        if (name == audioSetupKey && (held == nullptr || held->isTextElement()))
         {
-            reading.refusal = "\"" + name + "\" holds XML that cannot be read safely";
-            return reading;
-        }
-        else if (xml.outcome == untrusted::XmlOutcome::tree)
-        {
-            value = asFrameworkWritesIt (xml.tree);
+            // Written as text, by hand or by an earlier build: read as an
+            // element by our reader, or not handed on at all.
+            const auto xml = held == nullptr ? readValueText (value, names) : untrusted::XmlElementRead { untrusted::XmlOutcome::notXml, {} };
+            if (xml.outcome == untrusted::XmlOutcome::refused)
+            {
+                reading.refusal = "\"" + name + "\" holds XML that cannot be read safely";
+                return reading;
+            }
+            omitted = xml.outcome != untrusted::XmlOutcome::tree;
+            value = omitted ? juce::String() : asFrameworkWritesIt (*xml.element);
         }
 
         // The window hands whatever decodes to the plug-in, which reads it as
@@ -114,13 +169,21 @@ Reading readSettings (const void* bytes, size_t numBytes)
         {
             reading.names.add (name);
             reading.values.add (value);
+            leftOut.push_back (omitted);
         }
         else
         {
             reading.values.set (at->second, value);
+            leftOut[(size_t) at->second] = omitted;
         }
     }
 
+    // At most one name is left out: the audio set-up.
+    if (const auto at = positions.find (audioSetupKey); at != positions.end() && leftOut[(size_t) at->second])
+    {
+        reading.names.remove (at->second);
+        reading.values.remove (at->second);
+    }
     return reading;
 }
 
@@ -134,6 +197,14 @@ juce::String settingsText (const juce::StringPairArray& values, const std::funct
 {
     juce::XmlElement document (documentTag);
 
+    // Values read as elements here bring their names into the framework's
+    // list of names, and into the document a load counts them in: they are
+    // counted against the file's one limit, the document's own names
+    // included, and past it the rest are written as strings.
+    untrusted::NameBudget names;
+    for (const auto* own : { documentTag, valueTag, nameAttribute, valueAttribute })
+        names.names.emplace (own);
+
     // Added last first: the element appends each child after a walk along all
     // those before it.
     for (int i = values.size(); --i >= 0;)
@@ -145,11 +216,13 @@ juce::String settingsText (const juce::StringPairArray& values, const std::funct
         auto* element = new juce::XmlElement (valueTag);
         element->setAttribute (nameAttribute, name);
 
-        // A value that is XML goes in as an element, as the framework stores it.
+        // A value that is XML goes in as an element, as the framework stores
+        // it, when a load reads exactly the value back from the element;
+        // any other value as a string, which a load reads back as it is.
         const auto& value = values.getAllValues()[i];
-        const auto xml = readValueText (value);
-        if (auto asElement = xml.outcome == untrusted::XmlOutcome::tree ? xml.tree.createXml() : nullptr)
-            element->addChildElement (asElement.release());
+        auto xml = readValueText (value, names);
+        if (xml.outcome == untrusted::XmlOutcome::tree && asFrameworkWritesIt (*xml.element) == value)
+            element->addChildElement (xml.element.release());
         else
             element->setAttribute (valueAttribute, value);
 

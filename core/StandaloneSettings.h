@@ -17,9 +17,13 @@
 // a plug-in state whose base64 block declares a size of "-1." aborts it. Here
 // the file goes through the guarded reader instead (core/UntrustedInput.h),
 // and the window is handed this set, whose contents our reader produced:
-// - every value that is XML is handed on as the framework's writer writes it
-//   from the tree our reader checked, so the text the window parses again
-//   (the audio set-up) is never the outside text;
+// - each value is what the framework's own reader makes of it, but the audio
+//   set-up, the one value the window parses again with the framework's own
+//   parser: it is handed on only as the framework's writer writes the element
+//   our reader checked, never as the outside text, and left out when it is
+//   no element;
+// - every name the file brings, those of values held as XML included, counts
+//   against the one limit of names;
 // - the plug-in's state must decode within the state's limit.
 // A file that fails any of this is refused whole: the program runs with
 // defaults and never writes over the file, which may not be ours to replace

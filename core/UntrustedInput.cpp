@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 #include <expat.h>
@@ -283,6 +282,7 @@ public:
     virtual bool open (const XML_Char* name, const XML_Char** attributes) = 0;
     virtual bool close() = 0;
     virtual void text (const XML_Char*, int) {}
+    virtual void cdata() {}
     virtual bool keepsText() const { return false; }
 };
 
@@ -296,7 +296,7 @@ bool startsWith (const XML_Char* s, const char* prefix)
 class GuardedParse
 {
 public:
-    GuardedParse (const XmlLimits& l, Builder& b) : limits (l), builder (b) {}
+    GuardedParse (const XmlLimits& l, Builder& b, NameBudget& n) : limits (l), builder (b), names (n.names) {}
 
     XmlOutcome run (const char* text, size_t numBytes)
     {
@@ -314,7 +314,10 @@ public:
         XML_SetStartDoctypeDeclHandler (parser, &GuardedParse::onDocumentType);
         XML_SetEntityDeclHandler (parser, &GuardedParse::onEntity);
         if (builder.keepsText())
+        {
             XML_SetCharacterDataHandler (parser, &GuardedParse::onText);
+            XML_SetCdataSectionHandler (parser, &GuardedParse::onCdata, nullptr);
+        }
 
         // expat takes an int's worth at a time.
         constexpr size_t piece = 1 << 30;
@@ -342,10 +345,9 @@ private:
     // A name counted among the document's distinct names: false past the limit.
     bool counted (const XML_Char* name)
     {
-        seen.assign (name);
-        if (names.count (seen) != 0)
-            return true;
-        names.insert (seen);
+        const std::string_view seen (name);
+        if (const auto at = names.lower_bound (seen); at == names.end() || *at != seen)
+            names.emplace_hint (at, seen);
         return names.size() <= (size_t) limits.maxNames;
     }
 
@@ -388,6 +390,12 @@ private:
             p.builder.text (s, len);
     }
 
+    static void XMLCALL onCdata (void* self)
+    {
+        if (auto& p = of (self); ! p.stopped)
+            p.builder.cdata();
+    }
+
     static void XMLCALL onDeclaration (void* self, const XML_Char*, const XML_Char* encoding, int)
     {
         if (encoding != nullptr && juce::String::fromUTF8 (encoding).compareIgnoreCase ("UTF-8") != 0)
@@ -409,8 +417,7 @@ private:
     Builder& builder;
     XML_Parser parser = nullptr;
     std::vector<int> children;  // the child elements of each open element so far, the root's first
-    std::unordered_set<std::string> names;
-    std::string seen;
+    std::set<std::string, std::less<>>& names;
     bool stopped = false;
 };
 
@@ -434,7 +441,7 @@ const char* markupIn (const char* text, size_t& numBytes)
     return p;
 }
 
-XmlOutcome readXml (const void* data, size_t numBytes, const XmlLimits& limits, Builder& builder)
+XmlOutcome readXml (const void* data, size_t numBytes, const XmlLimits& limits, Builder& builder, NameBudget& names)
 {
     if (numBytes > limits.maxBytes || (numBytes > 0 && data == nullptr))
         return XmlOutcome::refused;
@@ -447,8 +454,8 @@ XmlOutcome readXml (const void* data, size_t numBytes, const XmlLimits& limits, 
 
     std::string rewritten;
     if (withStandIns ({ markup, numBytes }, rewritten))
-        return GuardedParse (limits, builder).run (rewritten.data(), rewritten.size());
-    return GuardedParse (limits, builder).run (markup, numBytes);
+        return GuardedParse (limits, builder, names).run (rewritten.data(), rewritten.size());
+    return GuardedParse (limits, builder, names).run (markup, numBytes);
 }
 
 // A name as expat reads it: XML's names, which no stand-in can reach.
@@ -495,11 +502,12 @@ private:
 // Text comes back as expat reads it: a line end in it is a line feed, however
 // it was written. The framework's writer writes line ends in text as they are
 // (in attribute values it writes CR, LF and tab as references, which come back
-// exactly); the one document of ours with text, quavir-host's state file,
-// holds base64 there, which has none.
+// exactly), and its reader reads every line end in text as a line feed too.
 class ElementBuilder final : public Builder
 {
 public:
+    explicit ElementBuilder (BlankText b) : blanks (b) {}
+
     bool open (const XML_Char* name, const XML_Char** attributes) override
     {
         if (! keepText())
@@ -539,6 +547,7 @@ public:
 
     // expat hands text over in pieces: gathered, it becomes one text element.
     void text (const XML_Char* s, int len) override { pendingText.append (s, (size_t) len); }
+    void cdata() override { pendingHasCdata = true; }
     bool keepsText() const override { return true; }
 
     std::unique_ptr<juce::XmlElement> root;
@@ -551,9 +560,12 @@ private:
             juce::String text;
             if (! fromStandIns (pendingText.data(), pendingText.size(), text))
                 return false;
-            openElements.back().children.emplace_back (juce::XmlElement::createTextElement (text));
+            // Blank as the framework's reader tells it, by the same test.
+            if (blanks == BlankText::kept || pendingHasCdata || text.containsNonWhitespaceChars())
+                openElements.back().children.emplace_back (juce::XmlElement::createTextElement (text));
         }
         pendingText.clear();
+        pendingHasCdata = false;
         return true;
     }
 
@@ -566,6 +578,8 @@ private:
     };
     std::vector<Open> openElements;
     std::string pendingText;
+    const BlankText blanks;
+    bool pendingHasCdata = false;
 };
 
 juce::Result refused (const juce::File& file, const char* why)
@@ -641,22 +655,35 @@ juce::Result readFile (const juce::File& file, size_t maxBytes, juce::MemoryBloc
     return juce::Result::ok();
 }
 
-XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits)
+XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits, NameBudget& names)
 {
     TreeBuilder builder;
-    const auto outcome = readXml (data, numBytes, limits, builder);
+    const auto outcome = readXml (data, numBytes, limits, builder, names);
     if (outcome != XmlOutcome::tree)
         return { outcome, {} };
     return { outcome, builder.root };
 }
 
-XmlElementRead parseXmlElement (const void* data, size_t numBytes, const XmlLimits& limits)
+XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits)
 {
-    ElementBuilder builder;
-    const auto outcome = readXml (data, numBytes, limits, builder);
+    NameBudget names;
+    return parseXml (data, numBytes, limits, names);
+}
+
+XmlElementRead parseXmlElement (const void* data, size_t numBytes, const XmlLimits& limits, NameBudget& names,
+                                BlankText blanks)
+{
+    ElementBuilder builder (blanks);
+    const auto outcome = readXml (data, numBytes, limits, builder, names);
     if (outcome != XmlOutcome::tree)
         return { outcome, nullptr };
     return { outcome, std::move (builder.root) };
+}
+
+XmlElementRead parseXmlElement (const void* data, size_t numBytes, const XmlLimits& limits)
+{
+    NameBudget names;
+    return parseXmlElement (data, numBytes, limits, names, BlankText::kept);
 }
 
 bool decodeBase64Block (juce::StringRef text, size_t maxBytes, juce::MemoryBlock& out)

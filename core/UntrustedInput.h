@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <limits>
+#include <set>
+#include <string>
 
 // The one way in for everything QUAVIR reads from outside: a host's state
 // chunk, a preset file, the settings file, a file picked in a window. Any of
@@ -31,6 +33,18 @@ struct XmlLimits
     int maxNames;
     // Child elements of any one element, for documents of a fixed shape.
     int maxChildren = std::numeric_limits<int>::max();
+};
+
+// The distinct names of several texts read as parts of one document: a file
+// whose values hold documents of their own brings every name it holds into the
+// framework's one list of names, so they are counted once, against one limit,
+// whichever part brings them. Each parse handed the budget adds the names it
+// meets and is refused the moment the budget's count passes its maxNames; the
+// names of a parse refused so stay counted. Looked up in an ordered set: the
+// cost of a look-up does not depend on what the names are.
+struct NameBudget
+{
+    std::set<std::string, std::less<>> names;
 };
 
 // What became of untrusted XML text.
@@ -76,6 +90,8 @@ struct XmlTree
 // Comments, processing instructions and text are skipped; each attribute
 // becomes a property holding its text.
 XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits);
+// The same, counting its names in a budget shared with other texts.
+XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits, NameBudget& names);
 
 // The same reader for a document whose elements carry text (the host's
 // state file): the root element, built here with its text, null unless the
@@ -86,6 +102,18 @@ struct XmlElementRead
     std::unique_ptr<juce::XmlElement> element;
 };
 XmlElementRead parseXmlElement (const void* utf8, size_t numBytes, const XmlLimits& limits);
+
+// How text made only of blanks is taken, between two pieces of markup
+// (comments aside, as the framework's reader steps over them).
+enum class BlankText
+{
+    kept,    // as any text
+    dropped  // as the framework's reader drops it, unless a CDATA section holds it
+};
+// The same, counting its names in a budget shared with other texts, and with
+// blank text taken as asked.
+XmlElementRead parseXmlElement (const void* utf8, size_t numBytes, const XmlLimits& limits, NameBudget& names,
+                                BlankText blanks);
 
 // readFile, then parseXml: a file that cannot be read within the limit is refused.
 XmlTree parseXmlFile (const juce::File& file, const XmlLimits& limits);

@@ -4,6 +4,7 @@
 #include "core/StandaloneSettings.h"
 #include "core/UntrustedInput.h"
 #include "tests/support/HeldStrings.h"
+#include "tests/support/HostileXml.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -142,6 +144,9 @@ public:
             XCloseDisplay (display);
     }
 
+    // Seconds from the start until the window showed.
+    double secondsToWindow() const { return windowAfter; }
+
     // Waits until the program's window is on the screen.
     ::testing::AssertionResult showsItsWindow()
     {
@@ -158,7 +163,8 @@ public:
             window = findWindow (DefaultRootWindow (display));
             if (window != 0)
             {
-                std::cout << "  window after " << secondsSince (started) << " s" << std::endl;
+                windowAfter = secondsSince (started);
+                std::cout << "  window after " << windowAfter << " s" << std::endl;
                 return ::testing::AssertionSuccess();
             }
             std::this_thread::sleep_for (pollInterval);
@@ -291,6 +297,7 @@ private:
     int status = 0;
     bool ended = false;
     Clock::time_point started;
+    double windowAfter = 0;
     Window window = 0;
 };
 
@@ -518,6 +525,46 @@ TEST_F (StandaloneProgram, writesOnlyASettingsFileItTakesAgainWhenAValueWouldGro
     EXPECT_EQ (valueNamed (settings, "windowX")["val"].toString(), "40");
     EXPECT_EQ (valueNamed (settings, "windowY")["val"].toString(), "50");
     EXPECT_EQ ((double) pluginState (settings).getChildWithProperty ("id", "Fluid")["value"], 450.0);
+}
+
+// Files crafted against the reader's look-ups: names that all share one hash
+// under the framework's string hash, and values each holding XML whose names
+// keep within the limit one by one but not together. The window opens about
+// as soon as beside a plain file of the same size, the program ends well, and
+// it opens as soon again beside the file it wrote.
+TEST_F (StandaloneProgram, opensAsSoonBesideASettingsFileCraftedAgainstItsLookUps)
+{
+    const auto plainFile = hostilexml::filled ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n",
+                                               [] (size_t i) { return "<VALUE name=\"p" + std::to_string (1000000 + i) + "\" val=\"1\"/>\n"; },
+                                               "</PROPERTIES>\n", StandaloneSettings::maxFileBytes);
+    const hostilexml::Document documents[] = {
+        { "plain", plainFile },
+        { "shared-hash", hostilexml::settingsOfSharedHashNames (StandaloneSettings::maxFileBytes) },
+        { "names-in-values", hostilexml::settingsOfValuesHoldingNames() },
+    };
+
+    double plain = 0;
+    for (const auto& d : documents)
+    {
+        SCOPED_TRACE (d.name);
+        std::cout << d.name << std::endl;
+        const auto home = newHome (d.name);
+        const auto file = settingsFile (home);
+        ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
+
+        for (const char* start : { "beside the file", "beside the file it wrote" })
+        {
+            SCOPED_TRACE (start);
+            ProgramRun run (home);
+            ASSERT_TRUE (run.showsItsWindow());
+            if (d.text == plainFile)
+                plain = std::max (plain, run.secondsToWindow());
+            else  // in quadratic time, tens of seconds more
+                EXPECT_LT (run.secondsToWindow(), plain + hostilexml::readBoundSeconds);
+            ASSERT_TRUE (run.closesWhenAsked());
+            EXPECT_FALSE (run.output().contains ("Starting with default settings")) << run.output();
+        }
+    }
 }
 
 int main (int argc, char** argv)

@@ -103,6 +103,49 @@ inline std::vector<Document> widths (const std::string& root, size_t maxBytes, i
     };
 }
 
+// The i-th name of `blocks` blocks, each "aß" or "bz" (bit k of i picks block
+// k): all of them share one hash under the framework's string hash
+// (h = 101 h + c, and 101·97 + 223 = 101·98 + 122), so a table hashed so
+// puts every one in one bucket.
+inline std::string sharedHashName (size_t i, int blocks = 16)
+{
+    std::string name;
+    for (int k = 0; k < blocks; ++k)
+        name += ((i >> k) & 1) != 0 ? "a\xc3\x9f" : "bz";
+    return name;
+}
+
+// A settings file of the framework's form, of as many values named so as fit.
+inline std::string settingsOfSharedHashNames (size_t maxBytes)
+{
+    return filled ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n",
+                   [] (size_t i) { return "<VALUE name=\"" + sharedHashName (i) + "\" val=\"1\"/>\n"; },
+                   "</PROPERTIES>\n", maxBytes);
+}
+
+// A settings file of `values` values, each XML held as text: an element and
+// three children that carry 1,019 attribute names in all, each name new to the
+// file, counted down. Every value alone keeps within 1,024 distinct names.
+inline std::string settingsOfValuesHoldingNames (int values = 254)
+{
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+    size_t name = 0;
+    const auto attributes = [&name] (int count) {
+        std::string a;
+        for (int k = 0; k < count; ++k)
+            a += " " + nameNumber (name++) + "=\"\"";
+        return a;
+    };
+    for (int v = 0; v < values; ++v)
+    {
+        s += "<VALUE name=\"v" + std::to_string (v) + "\" val='&lt;a" + attributes (255) + "&gt;";
+        for (const int count : { 255, 255, 254 })
+            s += "&lt;b" + attributes (count) + "/&gt;";
+        s += "&lt;/a&gt;'/>\n";
+    }
+    return s + "</PROPERTIES>\n";
+}
+
 // What reading the largest document a limit allows may take: it takes well
 // under a second in Release, and this bound is one a loaded machine never
 // reaches while reading in time that grows with the square of the size would

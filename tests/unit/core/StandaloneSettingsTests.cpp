@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -126,6 +129,9 @@ TEST_F (StandaloneSettingsFile, aFileThatCannotBeReadSafelyIsRefusedWholeAndNeve
           settingsDocument (good + "<VALUE name=\"audioSetup\" val=\""
                             + nested ("A", StandaloneSettings::maxFileDepth + 1).replace ("<", "&lt;").replace (">", "&gt;") + "\"/>"),
           "\"audioSetup\" holds XML" },
+        // Never the window's: it writes one element.
+        { "an audio set-up of two elements, as text",
+          settingsDocument (good + "<VALUE name=\"audioSetup\" val=\"&lt;a/&gt;&lt;b/&gt;\"/>"), "\"audioSetup\" holds XML" },
         { "a processing instruction inside an element, left open", "<PROPERTIES>" + good.toStdString() + "<VALUE name=\"x\"><?pi?>\n",
           "is not a settings file that can be read safely" },
         // Markup that is not well-formed may be anyone's: it is kept, not replaced.
@@ -350,4 +356,274 @@ TEST_F (StandaloneSettingsFile, aFileOfAsManyValuesAsItsLimitHoldsIsReadInAFract
 
     // Reading in quadratic time took tens of seconds.
     EXPECT_LT (seconds, hostilexml::readBoundSeconds);
+}
+
+namespace
+{
+double secondsFor (const std::function<void()>& f)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    f();
+    return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+}
+} // namespace
+
+// Files crafted against the reader's look-ups: names that all share one hash
+// under the framework's string hash, and values each holding XML whose names
+// keep within the limit one by one but not together. Each is read, written
+// and read back in time linear in its size, every value kept.
+TEST_F (StandaloneSettingsFile, aFileCraftedAgainstTheLookUpsIsReadAndWrittenInAFractionOfASecond)
+{
+    // Values that would grow past the limit in the writing are left out of
+    // the file: each "ß" is written as a reference, each quote as "&quot;".
+    struct Case { hostilexml::Document d; bool allWritten; };
+    const Case cases[] = {
+        { { "names that share one hash", hostilexml::settingsOfSharedHashNames (StandaloneSettings::maxFileBytes) }, false },
+        { { "names that share one hash, in half the limit", hostilexml::settingsOfSharedHashNames (StandaloneSettings::maxFileBytes / 2) }, true },
+        { { "values holding 258,826 names in all", hostilexml::settingsOfValuesHoldingNames() }, false },
+    };
+
+    for (const auto& [d, allWritten] : cases)
+    {
+        SCOPED_TRACE (d.name);
+        ASSERT_LE (d.text.size(), StandaloneSettings::maxFileBytes);
+        ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
+
+        std::unique_ptr<StandaloneSettings> settings;
+        const auto read = secondsFor ([&] { settings = std::make_unique<StandaloneSettings> (file); });
+        ASSERT_FALSE (settings->wasRefused()) << settings->getRefusal();
+        EXPECT_GT (settings->getAllProperties().size(), 250);
+
+        bool saved = false;
+        const auto written = secondsFor ([&] { saved = settings->save(); });
+        ASSERT_TRUE (saved);
+        std::unique_ptr<StandaloneSettings> reread;
+        const auto readAgain = secondsFor ([&] { reread = std::make_unique<StandaloneSettings> (file); });
+        std::cout << d.name << ": read in " << read << " s, written in " << written << " s, read again in " << readAgain
+                  << " s" << std::endl;
+
+        if (allWritten)
+            EXPECT_EQ (reread->getAllProperties(), settings->getAllProperties());
+        else
+            EXPECT_FALSE (reread->wasRefused());
+        // In quadratic time these took tens of seconds each.
+        EXPECT_LT (read, hostilexml::readBoundSeconds);
+        EXPECT_LT (written, hostilexml::readBoundSeconds);
+        EXPECT_LT (readAgain, hostilexml::readBoundSeconds);
+    }
+}
+
+// Every name the file brings reaches the framework's list of names, those of
+// an audio set-up held as text too: they count against the file's one limit.
+TEST_F (StandaloneSettingsFile, theNamesOfAnAudioSetUpHeldAsTextCountAgainstTheFilesOneLimit)
+{
+    std::string held = "<VALUE name=\"extra\"><a";
+    for (size_t i = 0; i < 255; ++i)
+        held += " " + hostilexml::nameNumber (i) + "=\"\"";
+    held += "/></VALUE>\n";
+    // Alone, it keeps within the limit.
+    std::string setup = "<VALUE name=\"audioSetup\" val='&lt;DEVICESETUP&gt;";
+    for (size_t i = 255; i < (size_t) StandaloneSettings::maxFileNames;)
+    {
+        setup += "&lt;b";
+        for (const auto end = std::min (i + 255, (size_t) StandaloneSettings::maxFileNames); i < end; ++i)
+            setup += " " + hostilexml::nameNumber (i) + "=\"\"";
+        setup += "/&gt;";
+    }
+    setup += "&lt;/DEVICESETUP&gt;'/>\n";
+
+    const auto text = settingsDocument (held + setup);
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    const StandaloneSettings settings (file);
+    EXPECT_TRUE (settings.getRefusal().contains ("\"audioSetup\" holds XML")) << settings.getRefusal();
+}
+
+// Values held as text whose names keep within the limit one by one, not
+// together: written as elements within the file's one limit, the rest as
+// strings, and all read back as they were.
+TEST_F (StandaloneSettingsFile, valuesHeldAsTextWhoseNamesTogetherPassTheLimitAreWrittenAndReadBackAsTheyWere)
+{
+    const auto text = hostilexml::settingsOfValuesHoldingNames (3);
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    StandaloneSettings settings (file);
+    ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+    ASSERT_EQ (settings.getAllProperties().size(), 3);
+    ASSERT_TRUE (settings.save());
+
+    StandaloneSettings reread (file);
+    ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
+    EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties());
+}
+
+namespace
+{
+// A string of characters XML carries and does not, markup among them.
+juce::String anyString (juce::Random& r)
+{
+    static const juce::juce_wchar chars[] = { 'a', 'Z', '0', ' ', '<', '>', '&', '"', '\'', '/', '=', '\t', '\n', '\r',
+                                              1, 0x1f, 0x7f, 0xe9, 0x20ac, 0xfffe, 0x1f600 };
+    static const char* const pieces[] = { "<3", "<a/><b/>", "<a x=\"1\">hello</a>", "<a/>", "</a>", "<!-- c -->", "&amp;", " <b>" };
+    juce::String s;
+    for (int n = r.nextInt (8); --n >= 0;)
+        s += r.nextInt (4) == 0 ? juce::String (pieces[r.nextInt (juce::numElementsInArray (pieces))])
+                                : juce::String::charToString (chars[r.nextInt (juce::numElementsInArray (chars))]);
+    return s;
+}
+
+// An element with attributes, text (blank or not) and elements inside.
+std::unique_ptr<juce::XmlElement> anyElement (juce::Random& r, int depth)
+{
+    static const char* const tags[] = { "A", "b", "DEVICESETUP", "x-y.z", "c_1" };
+    auto e = std::make_unique<juce::XmlElement> (tags[r.nextInt (juce::numElementsInArray (tags))]);
+    for (int n = r.nextInt (4); --n >= 0;)
+        e->setAttribute ("at" + juce::String (r.nextInt (5)), anyString (r));
+    for (int n = depth > 0 ? r.nextInt (4) : 0; --n >= 0;)
+    {
+        if (r.nextBool())
+            e->addChildElement (juce::XmlElement::createTextElement (r.nextBool() ? juce::String (" \n ") : anyString (r)));
+        else
+            e->addChildElement (anyElement (r, depth - 1).release());
+    }
+    return e;
+}
+} // namespace
+
+// The framework's single-line writer crashes on an element with children
+// that follows text: the framework never holds such a value.
+static bool writerCrashesOn (const juce::XmlElement& element, int level = -1)
+{
+    if (level >= 0)
+    {
+        // Its attributes are wrapped, with a line end, past this many bytes.
+        size_t lineLength = 0;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (lineLength > 60)
+                return true;
+            juce::XmlElement one ("x");
+            one.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+            lineLength += one.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - 4;
+        }
+    }
+    bool afterText = false;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (! child->isTextElement())
+        {
+            if ((level >= 0 && ! afterText) || writerCrashesOn (*child, afterText ? 0 : (level >= 0 ? level + 2 : -1)))
+                return true;
+        }
+        afterText = child->isTextElement();
+    }
+    return level >= 0 && element.getFirstChildElement() != nullptr && ! afterText;
+}
+
+// Values the framework writes that are no element, or elements with text:
+// read as its own reader reads them. The audio set-up, which the window
+// parses again, is handed on only as an element our reader checked.
+TEST_F (StandaloneSettingsFile, valuesTheFrameworkWritesAreReadAsItReadsThemAndAnAudioSetUpOnlyAsACheckedElement)
+{
+    struct Case { const char* name; juce::String values; const char* key; const char* expected; };
+    const Case cases[] = {
+        { "text that starts as markup", "<VALUE name='k' val='&lt;3'/>", "k", "<3" },
+        { "two elements as text", "<VALUE name='k' val='&lt;a/&gt;&lt;b/&gt;'/>", "k", "<a/><b/>" },
+        { "an element held as text, as it is", "<VALUE name='k' val=' &lt;a  x=\"1\"/&gt;'/>", "k", " <a  x=\"1\"/>" },
+        { "an element with text", "<VALUE name='k'>\n  <a x=\"1\">hello <b/> there</a>\n</VALUE>", "k", "<a x=\"1\">hello <b/> there</a>" },
+        { "an element with children after text, which the framework's own writer crashes on",
+          "<VALUE name='k'><a>t<b><c/></b></a></VALUE>", "k", "<a>t<b>  <c/></b></a>" },
+        { "an element with blank text between", "<VALUE name='k'>\n  <a>\n    <b/>\n  </a>\n</VALUE>", "k", "<a><b/></a>" },
+        { "an audio set-up held as text", "<VALUE name='audioSetup' val=' &lt;a  x=\"1\"/&gt;'/>", "audioSetup", "<a x=\"1\"/>" },
+        { "an audio set-up that is no element", "<VALUE name='audioSetup' val='ALSA'/>", "audioSetup", nullptr },
+        { "an audio set-up of text", "<VALUE name='audioSetup'>&lt;a/&gt;</VALUE>", "audioSetup", nullptr },
+        { "an audio set-up, then one that is no element",
+          "<VALUE name='audioSetup' val='&lt;a/&gt;'/><VALUE name='audioSetup' val='x'/>", "audioSetup", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = settingsDocument ("<VALUE name='windowX' val='40'/>\n" + c.values + "\n");
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+        StandaloneSettings settings (file);
+        ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+        EXPECT_EQ (settings.getValue ("windowX"), "40");
+        EXPECT_EQ (settings.containsKey (c.key), c.expected != nullptr);
+        if (c.expected != nullptr)
+            EXPECT_EQ (settings.getValue (c.key), juce::String::fromUTF8 (c.expected));
+    }
+}
+
+// Random contents of the framework's settings file, written by the framework:
+// ours reads them as the framework reads them, and what ours then writes reads
+// back the same.
+TEST_F (StandaloneSettingsFile, whatTheFrameworkWritesIsReadAsItReadsItAndWrittenBackTheSame)
+{
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+
+    int startingAsMarkup = 0;  // strings the framework writes as such, that look like XML
+    for (int seed = 1; seed <= 300; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        // Spread: the generator's first numbers from nearby seeds are alike.
+        juce::Random r ((juce::int64) seed * 0x9E3779B97F4A7C15LL);
+        file.deleteFile();
+        {
+            juce::PropertiesFile written (file, options);
+            for (int n = r.nextInt (6); --n >= 0;)
+            {
+                // Not a key the window reads: those hold what the window wrote.
+                const auto key = "k" + anyString (r);
+                if (r.nextBool())
+                {
+                    // The framework's parser takes names XML does not ("<3/>"), and
+                    // writes them into a file that is no XML; and its reader crashes
+                    // on what its writer does: left out.
+                    const auto value = anyString (r);
+                    const auto asElement = juce::parseXML (value);
+                    if (asElement != nullptr)
+                    {
+                        const auto text = asElement->toString();
+                        if (writerCrashesOn (*asElement)
+                            || untrusted::parseXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), { 1 << 20, 100, 1 << 20 }).outcome
+                                   != untrusted::XmlOutcome::tree)
+                            continue;
+                    }
+                    startingAsMarkup += value.startsWithChar ('<') && asElement == nullptr;
+                    written.setValue (key, value);
+                }
+                else if (const auto element = anyElement (r, 3); ! writerCrashesOn (*element))
+                    written.setValue (key, element.get());
+            }
+            ASSERT_TRUE (written.save());
+        }
+        {
+            // The framework's reader crashes where its single-line writer
+            // does, on elements as it reads them back from the file.
+            juce::MemoryBlock b;
+            ASSERT_TRUE (file.loadFileAsData (b));
+            untrusted::NameBudget names;
+            const auto read = untrusted::parseXmlElement (b.getData(), b.getSize(), { 1 << 22, 100, 1 << 20 }, names,
+                                                          untrusted::BlankText::dropped);
+            ASSERT_TRUE (read.element != nullptr) << file.loadFileAsString();
+            bool crashes = false;
+            for (const auto* value : read.element->getChildIterator())
+                if (const auto* held = value->getFirstChildElement(); held != nullptr && ! held->isTextElement())
+                    crashes = crashes || writerCrashesOn (*held);
+            if (crashes)
+                continue;
+        }
+        juce::PropertiesFile reference (file, options);
+
+        StandaloneSettings settings (file);
+        ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal() << "\n" << file.loadFileAsString();
+        EXPECT_EQ (settings.getAllProperties(), reference.getAllProperties()) << file.loadFileAsString();
+
+        ASSERT_TRUE (settings.save());
+        StandaloneSettings reread (file);
+        ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
+        EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties()) << file.loadFileAsString();
+    }
+    EXPECT_GT (startingAsMarkup, 10) << "the contents hold the strings that matter";
 }
