@@ -31,45 +31,12 @@ constexpr int millisecondsBeforeSaving = 3000;
 constexpr untrusted::XmlLimits fileLimits { StandaloneSettings::maxFileBytes, StandaloneSettings::maxFileDepth,
                                                StandaloneSettings::maxFileNames };
 
-// The framework's single-line writer writes an element that follows text at
-// the indentation of a multi-line text, and there writes the null it holds for
-// a line end: it crashes where that element writes one (its own reader of
-// settings files does, on such a file). This follows its steps at the level
-// each element is written at, -1 for none; nested no deeper than the file's limit.
-bool singleLineWriterCrashesOn (const juce::XmlElement& element, int level = -1)
-{
-    if (level >= 0)
-    {
-        // Its attributes are wrapped, with a line end, past this many bytes.
-        size_t lineLength = 0;
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            if (lineLength > 60)
-                return true;
-            juce::XmlElement one ("x");
-            one.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
-            lineLength += one.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - 4;
-        }
-    }
-    bool afterText = false;
-    for (const auto* child : element.getChildIterator())
-    {
-        if (! child->isTextElement())
-        {
-            if ((level >= 0 && ! afterText) || singleLineWriterCrashesOn (*child, afterText ? 0 : (level >= 0 ? level + 2 : -1)))
-                return true;
-        }
-        afterText = child->isTextElement();
-    }
-    return level >= 0 && element.getFirstChildElement() != nullptr && ! afterText;
-}
-
 juce::String asFrameworkWritesIt (const juce::XmlElement& element)
 {
     // Where it would crash, with line ends that are empty: the same elements
     // and text, with blanks of indentation between.
     auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
-    if (singleLineWriterCrashesOn (element))
+    if (StandaloneSettings::singleLineWriterCrashesOn (element))
         format.newLineChars = "";
     return element.toString (format);
 }
@@ -353,4 +320,32 @@ void StandaloneSettings::propertyChanged()
 void StandaloneSettings::timerCallback()
 {
     saveIfNeeded();
+}
+
+bool StandaloneSettings::singleLineWriterCrashesOn (const juce::XmlElement& element, int level)
+{
+    if (level >= 0)
+    {
+        // Its attributes are wrapped, with a line end, past this many bytes.
+        size_t lineLength = 0;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (lineLength > 60)
+                return true;
+            juce::XmlElement one ("x");
+            one.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+            lineLength += one.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - 4;
+        }
+    }
+    bool afterText = false;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (! child->isTextElement())
+        {
+            if ((level >= 0 && ! afterText) || singleLineWriterCrashesOn (*child, afterText ? 0 : (level >= 0 ? level + 2 : -1)))
+                return true;
+        }
+        afterText = child->isTextElement();
+    }
+    return level >= 0 && element.getFirstChildElement() != nullptr && ! afterText;
 }

@@ -58,6 +58,14 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
+    // The framework's single-line writer writes an element that follows text
+    // at the indentation of a multi-line text, and there writes the null it
+    // holds for a line end: it crashes where that element writes one (its own
+    // reader of settings files does, on such a file). This follows its steps
+    // at the level each element is written at, -1 for none; for elements
+    // nested no deeper than a settings file's limit.
+    static bool singleLineWriterCrashesOn (const juce::XmlElement& element, int level = -1);
+
     // Why the file was refused, naming it; empty when it was not.
     const juce::String& getRefusal() const noexcept { return refusal; }
     bool wasRefused() const noexcept { return refusal.isNotEmpty(); }

@@ -489,33 +489,12 @@ std::unique_ptr<juce::XmlElement> anyElement (juce::Random& r, int depth)
 } // namespace
 
 // The framework's single-line writer crashes on an element with children
-// that follows text: the framework never holds such a value.
-static bool writerCrashesOn (const juce::XmlElement& element, int level = -1)
+// that follows text: the framework never holds such a value. The random
+// contents below are written by that writer wherever the reader's own
+// prediction says it does not crash.
+static bool writerCrashesOn (const juce::XmlElement& element)
 {
-    if (level >= 0)
-    {
-        // Its attributes are wrapped, with a line end, past this many bytes.
-        size_t lineLength = 0;
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            if (lineLength > 60)
-                return true;
-            juce::XmlElement one ("x");
-            one.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
-            lineLength += one.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - 4;
-        }
-    }
-    bool afterText = false;
-    for (const auto* child : element.getChildIterator())
-    {
-        if (! child->isTextElement())
-        {
-            if ((level >= 0 && ! afterText) || writerCrashesOn (*child, afterText ? 0 : (level >= 0 ? level + 2 : -1)))
-                return true;
-        }
-        afterText = child->isTextElement();
-    }
-    return level >= 0 && element.getFirstChildElement() != nullptr && ! afterText;
+    return StandaloneSettings::singleLineWriterCrashesOn (element);
 }
 
 // Values the framework writes that are no element, or elements with text:
