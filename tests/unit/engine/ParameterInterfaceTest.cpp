@@ -102,53 +102,39 @@ TEST_F (Notifications, OwnUnchangedValueDoesNotComeBackButAnotherInterfacesDoes)
     EXPECT_EQ (otherHandler.parameterEvents().size(), 1u); // still only the first
 }
 
-TEST_F (Notifications, ANotificationOlderThanAnOwnChangeStillOnItsWayDoesNotUndoIt)
+// The engine takes 0.5 at 5 ms and notifies it at 15 ms. The caller sets 0.7
+// before that notification is delivered: the engine has not taken 0.7 yet, or
+// has taken it at 20 ms while its own notification waits for 30 ms. Either
+// way the notification of 0.5 is older than the value shown.
+TEST_F (Notifications, ANotificationOlderThanAnOwnChangeOnItsWayOrTakenDoesNotUndoIt)
 {
-    runBlock (nullptr, SHORT_BLOCK);
-    handler.drain();
-    handler.clear();
+    struct Case { const char* what; int blocksBefore, blocksAfter; };
+    const Case cases[] = { { "on its way", 4, 0 }, { "taken, its notification waiting", 3, 1 } };
 
-    // The engine takes 0.5 and notifies it; the caller has set 0.7 before the
-    // notification is delivered, and the engine has not taken that yet.
-    core->setParameterValue (0, 0.5, 0.0);
-    for (int i = 0; i < 4; ++i)
-        runBlock (nullptr, SHORT_BLOCK);
-    core->setParameterValue (0, 0.7, 0.0);
-    handler.drain();
-    EXPECT_EQ (core->getParameterValue (0), 0.7);
-    EXPECT_TRUE (handler.parameterEvents().empty());
+    for (const auto& c : cases)
+    {
+        SetUp(); // a core of its own for each case
+        runBlock (nullptr, SHORT_BLOCK); // 0 ms
+        handler.drain();
+        handler.clear();
 
-    // Once the engine has taken it, its own notification is the newest word.
-    for (int i = 0; i < 4; ++i)
-        runBlock (nullptr, SHORT_BLOCK);
-    handler.drain();
-    EXPECT_EQ (core->getParameterValue (0), 0.7);
-    EXPECT_EQ (patcher->getParameterValue (0), 0.7);
-}
+        core->setParameterValue (0, 0.5, 0.0);
+        for (int i = 0; i < c.blocksBefore; ++i)
+            runBlock (nullptr, SHORT_BLOCK);
+        core->setParameterValue (0, 0.7, 0.0);
+        for (int i = 0; i < c.blocksAfter; ++i)
+            runBlock (nullptr, SHORT_BLOCK);
+        handler.drain();
+        EXPECT_EQ (core->getParameterValue (0), 0.7) << c.what;
+        EXPECT_TRUE (handler.parameterEvents().empty()) << c.what;
 
-TEST_F (Notifications, ANotificationOlderThanAnOwnChangeTheEngineHasTakenDoesNotUndoIt)
-{
-    runBlock (nullptr, SHORT_BLOCK); // 0 ms
-    handler.drain();
-    handler.clear();
-
-    // 0.5 is taken at 5 ms and notified at 15 ms; 0.7 is taken at 20 ms, and
-    // its own notification waits for 30 ms. Delivered in between, the
-    // notification of 0.5 is older than the value shown.
-    core->setParameterValue (0, 0.5, 0.0);
-    for (int i = 0; i < 3; ++i)
-        runBlock (nullptr, SHORT_BLOCK);
-    core->setParameterValue (0, 0.7, 0.0);
-    runBlock (nullptr, SHORT_BLOCK);
-    handler.drain();
-    EXPECT_EQ (core->getParameterValue (0), 0.7);
-    EXPECT_TRUE (handler.parameterEvents().empty());
-
-    for (int i = 0; i < 4; ++i)
-        runBlock (nullptr, SHORT_BLOCK);
-    handler.drain();
-    EXPECT_EQ (core->getParameterValue (0), 0.7);
-    EXPECT_EQ (patcher->getParameterValue (0), 0.7);
+        // Once the engine has taken it, its own notification is the newest word.
+        for (int i = 0; i < 4; ++i)
+            runBlock (nullptr, SHORT_BLOCK);
+        handler.drain();
+        EXPECT_EQ (core->getParameterValue (0), 0.7) << c.what;
+        EXPECT_EQ (patcher->getParameterValue (0), 0.7) << c.what;
+    }
 }
 
 TEST_F (Notifications, AValueThePatchAltersComesBackToItsSetter)
