@@ -655,19 +655,14 @@ juce::Result readFile (const juce::File& file, size_t maxBytes, juce::MemoryBloc
     return juce::Result::ok();
 }
 
-XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits, NameBudget& names)
+XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits)
 {
     TreeBuilder builder;
+    NameBudget names;
     const auto outcome = readXml (data, numBytes, limits, builder, names);
     if (outcome != XmlOutcome::tree)
         return { outcome, {} };
     return { outcome, builder.root };
-}
-
-XmlTree parseXml (const void* data, size_t numBytes, const XmlLimits& limits)
-{
-    NameBudget names;
-    return parseXml (data, numBytes, limits, names);
 }
 
 XmlElementRead parseXmlElement (const void* data, size_t numBytes, const XmlLimits& limits, NameBudget& names,

@@ -90,8 +90,6 @@ struct XmlTree
 // Comments, processing instructions and text are skipped; each attribute
 // becomes a property holding its text.
 XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits);
-// The same, counting its names in a budget shared with other texts.
-XmlTree parseXml (const void* utf8, size_t numBytes, const XmlLimits& limits, NameBudget& names);
 
 // The same reader for a document whose elements carry text (the host's
 // state file): the root element, built here with its text, null unless the

@@ -773,6 +773,83 @@ std::map<juce::String, double> normalisedValuesOfChunk (const juce::MemoryBlock&
                     values[r.name] = (p->getDoubleAttribute ("value") - r.low) / (r.high - r.low);
     return values;
 }
+
+// One host's side of a twin: its writes of a move, what it shows, and the
+// nine values of a state it takes now, normalised.
+struct HostSide
+{
+    std::function<void (const HostMove&)> write;
+    std::function<double (const char*)> read;
+    std::function<std::map<juce::String, double>()> saveState;
+};
+
+// The host whose transport rolls is written each move, as its twin that
+// stands: it comes to show what the twin shows, with no state taken between.
+void expectTheRollingHostLearnsEveryMove (const HostSide& rolling, const HostSide& standing)
+{
+    int macroMoves = 0;
+    for (const auto& move : hostMoves)
+    {
+        const auto context = describe (move);
+        standing.write (move);
+        rolling.write (move);
+
+        std::map<juce::String, double> expected;
+        for (const auto& r : nineParameters)
+            expected[r.name] = standing.read (r.name);
+        for (const auto* m : macroNames)
+            macroMoves += std::abs (expected[m] - rolling.read (m)) > 1.0e-4 ? 1 : 0;
+
+        double seconds = 0.0;
+        EXPECT_TRUE (hostComesToShow (rolling.read, expected, seconds)) << context;
+        // Reported, not judged: a loaded machine decides the time.
+        std::cout << "  " << context << ": the host shows the plug-in's values after " << seconds << " s" << std::endl;
+    }
+    EXPECT_GE (macroMoves, 8) << "the pad moves should move the macros";
+}
+
+// A state taken now saves what the host showed before it was taken.
+void expectAStateTakenNowSavesWhatTheHostShows (const HostSide& host)
+{
+    std::map<juce::String, double> shown;
+    for (const auto& r : nineParameters)
+        shown[r.name] = host.read (r.name);
+    const auto saved = host.saveState();
+    for (const auto& r : nineParameters)
+    {
+        ASSERT_EQ (saved.count (r.name), 1u) << r.name;
+        EXPECT_NEAR (shown[r.name], saved.at (r.name), 1.0e-5) << r.name;
+    }
+}
+
+HostSide sideOf (Running& plugin)
+{
+    return { [&plugin] (const HostMove& move) {
+                 for (const auto& [name, value] : move.writes)
+                     plugin.param (name).setValue (value);
+             },
+             [&plugin] (const char* name) { return (double) plugin.param (name).getValue(); },
+             [&plugin] {
+                 std::map<juce::String, double> values;
+                 for (const auto& [name, value] : savedValues (quavirhost::saveState (plugin.instance())))
+                     for (const auto& r : nineParameters)
+                         if (name == r.name)
+                             values[name] = (value - r.low) / (r.high - r.low);
+                 return values;
+             } };
+}
+
+HostSide sideOf (bare::Host& host)
+{
+    return { [&host] (const HostMove& move) {
+                 std::vector<std::pair<juce::String, double>> writes;
+                 for (const auto& [name, value] : move.writes)
+                     writes.emplace_back (name, value);
+                 host.write (writes);
+             },
+             [&host] (const char* name) { return host.read (name); },
+             [&host] { return normalisedValuesOfChunk (host.saveState()); } };
+}
 } // namespace
 
 TEST (HostedWhileTheTransportRolls, whatAWriteMovesOrSnapsReachesTheHostWithinTurnsWithNoStateTaken)
@@ -801,90 +878,16 @@ TEST (HostedWhileTheTransportRolls, whatAWriteMovesOrSnapsReachesTheHostWithinTu
     // From the first block on, the plug-in knows the transport rolls.
     ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return blocks.load() >= 3; }));
 
-    int macroMoves = 0;
-    for (const auto& move : hostMoves)
-    {
-        const auto context = describe (move);
-        std::map<juce::String, double> expected;
-        for (auto* plugin : { &standing, &rolling })
-            for (const auto& [name, value] : move.writes)
-                plugin->param (name).setValue (value);
-        for (const auto& r : nineParameters)
-            expected[r.name] = standing.param (r.name).getValue();
-        for (const auto* m : macroNames)
-            macroMoves += std::abs (expected[m] - rolling.param (m).getValue()) > 1.0e-4 ? 1 : 0;
-
-        double seconds = 0.0;
-        EXPECT_TRUE (hostComesToShow ([&] (const char* name) { return (double) rolling.param (name).getValue(); },
-                                      expected, seconds))
-            << context;
-        // Reported, not judged: a loaded machine decides the time.
-        std::cout << "  " << context << ": the host shows the plug-in's values after " << seconds << " s" << std::endl;
-    }
-    EXPECT_GE (macroMoves, 8) << "the pad moves should move the macros";
+    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (standing));
 
     stop = true;
     audio.join();
-
-    // A state taken now saves what the host showed before it was taken.
-    std::vector<float> shown;
-    for (const auto& r : nineParameters)
-        shown.push_back (rolling.param (r.name).getValue());
-    const auto saved = savedValues (quavirhost::saveState (rolling.instance()));
-    for (size_t i = 0; i < std::size (nineParameters); ++i)
-    {
-        const auto& r = nineParameters[i];
-        EXPECT_NEAR (shown[i], (saved.at (r.name) - r.low) / (r.high - r.low), 1.0e-5) << r.name;
-    }
+    expectAStateTakenNowSavesWhatTheHostShows (sideOf (rolling));
     rolling.instance().setPlayHead (nullptr);
 }
 
 namespace
 {
-// A bare host whose transport rolls is written each move, as its twin that
-// stands: it comes to show what the twin shows, with no state taken between,
-// and a state taken at the end saves what it showed before it was taken.
-// How many moves moved a macro.
-int expectTheRollingHostLearnsEveryMove (bare::Host& rolling, bare::Host& standing)
-{
-    int macroMoves = 0;
-    for (const auto& move : hostMoves)
-    {
-        const auto context = describe (move);
-        std::vector<std::pair<juce::String, double>> writes;
-        for (const auto& [name, value] : move.writes)
-            writes.emplace_back (name, value);
-        for (auto* host : { &standing, &rolling })
-            host->write (writes);
-
-        std::map<juce::String, double> expected;
-        for (const auto& r : nineParameters)
-            expected[r.name] = standing.read (r.name);
-        for (const auto* m : macroNames)
-            macroMoves += std::abs (expected[m] - rolling.read (m)) > 1.0e-4 ? 1 : 0;
-
-        double seconds = 0.0;
-        EXPECT_TRUE (hostComesToShow ([&] (const char* name) { return rolling.read (name); }, expected, seconds))
-            << context;
-        std::cout << "  " << context << ": the host shows the plug-in's values after " << seconds << " s" << std::endl;
-    }
-    EXPECT_GE (macroMoves, 8) << "the pad moves should move the macros";
-    return macroMoves;
-}
-
-void expectAStateTakenNowSavesWhatTheHostShows (bare::Host& host)
-{
-    std::map<juce::String, double> shown;
-    for (const auto& r : nineParameters)
-        shown[r.name] = host.read (r.name);
-    const auto saved = normalisedValuesOfChunk (host.saveState());
-    for (const auto& r : nineParameters)
-    {
-        ASSERT_EQ (saved.count (r.name), 1u) << r.name;
-        EXPECT_NEAR (shown[r.name], saved.at (r.name), 1.0e-5) << r.name;
-    }
-}
-
 struct BareTwins
 {
     explicit BareTwins (bare::Host::EditsBack editsBack)
@@ -920,7 +923,7 @@ TEST (HostedWhileTheTransportRolls, aHostThatPassesNoOutputChangesLearnsWhatWrit
     BareTwins twins (bare::Host::EditsBack::withTheNextBlock);
     ASSERT_TRUE (twins.start());
     auto& rolling = twins.rolling;
-    expectTheRollingHostLearnsEveryMove (rolling, twins.standing);
+    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing));
 
     // Blocks go on with the edits handed back: no edit answers them. Each
     // macro was edited at most once for each pad move, each snapped value once.
@@ -934,7 +937,7 @@ TEST (HostedWhileTheTransportRolls, aHostThatPassesNoOutputChangesLearnsWhatWrit
         EXPECT_EQ (rolling.editsOf (written), 0) << written;
     rolling.stopAudio();
 
-    expectAStateTakenNowSavesWhatTheHostShows (rolling);
+    expectAStateTakenNowSavesWhatTheHostShows (sideOf (rolling));
 }
 
 // A host may hand an edit back only after the plug-in has moved on: the macro
@@ -946,7 +949,7 @@ TEST (HostedWhileTheTransportRolls, anEditHandedBackAfterTheNextMovePutsNoMacroB
     BareTwins twins (bare::Host::EditsBack::afterTheNextWrite);
     ASSERT_TRUE (twins.start());
     auto& rolling = twins.rolling;
-    expectTheRollingHostLearnsEveryMove (rolling, twins.standing);
+    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing));
 
     // The last edits come back with the block after the one that takes this
     // write, which moves nothing.
@@ -957,5 +960,5 @@ TEST (HostedWhileTheTransportRolls, anEditHandedBackAfterTheNextMovePutsNoMacroB
         EXPECT_NEAR (rolling.read (r.name), twins.standing.read (r.name), 1.0e-5) << r.name;
     rolling.stopAudio();
 
-    expectAStateTakenNowSavesWhatTheHostShows (rolling);
+    expectAStateTakenNowSavesWhatTheHostShows (sideOf (rolling));
 }
