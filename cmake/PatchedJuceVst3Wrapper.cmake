@@ -4,12 +4,12 @@
 #  - check-state-trailer: the wrapper trusts the size field at the end of a state
 #    chunk (and the private data it frames), and the plug-in never sees the chunk
 #    before it does. A project file from anyone can carry such a chunk.
-#  - tell-host-at-once: the wrapper kept from the host every change made while the
-#    host wrote a parameter, not only the echo of the host's own value, and a call
-#    made on the host's UI thread, which on Linux is not the plug-in's message
-#    thread, was answered only at a later process call. A host's writes and state
-#    calls now hold the plug-in's message loop, and what the plug-in moves or snaps
-#    inside them reaches the host before the call returns.
+#  - tell-host-on-its-thread: the wrapper called the host from its own message
+#    thread, which on Linux is not the host's UI thread unless an editor runs on
+#    the host's loop, and told the host as edits values nobody made. It now calls
+#    the host on its UI thread alone (inside the host's calls, at turns of a run
+#    loop the host offers, at turns of an attached loop), makes an edit only of a
+#    change inside the user's gesture, and asks the host to read back the rest.
 # Configuring stops, naming the patch, when a patch no longer applies exactly as
 # written (no fuzz, no offset): the new file must then be read again before
 # anything is patched.
@@ -18,7 +18,7 @@
 
 set(QUAVIR_JUCE_VST3_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/patches/juce_VST3_Wrapper-check-state-trailer.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/patches/juce_VST3_Wrapper-tell-host-at-once.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/patches/juce_VST3_Wrapper-tell-host-on-its-thread.patch")
 
 function(_quavir_patch_juce_vst3_client)
     find_program(QUAVIR_PATCH_PROGRAM patch REQUIRED)

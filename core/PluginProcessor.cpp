@@ -122,12 +122,12 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (EngineFactory engineFactor
     performRandomizeStep();  // the constructor runs on the message thread
 
     numAnnounceable = getParameters().size();
-    owedAnnouncements = std::make_unique<std::atomic<std::uint8_t>[]> ((size_t) numAnnounceable);
+    owedAnnouncements = std::make_unique<std::atomic<bool>[]> ((size_t) numAnnounceable);
     toldHost = std::make_unique<std::atomic<float>[]> ((size_t) numAnnounceable);
     modelGave = std::make_unique<std::atomic<float>[]> ((size_t) numAnnounceable);
     for (int i = 0; i < numAnnounceable; ++i)
     {
-        owedAnnouncements[(size_t) i].store (0);
+        owedAnnouncements[(size_t) i].store (false);
         toldHost[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
         modelGave[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
     }
@@ -190,12 +190,6 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     // Nothing started from inside the block may post to the message thread's queue:
     // with the block rendered on the message thread itself, posting would grow it.
     inProcessBlock.store (true, std::memory_order_relaxed);
-
-    // While the host plays, its writes and what they move arrive here, in the
-    // blocks: the message thread's next turn tells the host (oweHostAnnouncement).
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition(); position.hasValue() && position->getIsPlaying())
-            rolledSinceLastTurn.store (true, std::memory_order_release);
 
     // A computation handed over in the last block whose lock holder has not run
     // it yet, or a list that found no room off the message thread.
@@ -369,11 +363,6 @@ void AudioPluginAudioProcessor::WorkPoller::timerCallback()
 {
     if (owner.messageThreadWorkPending.exchange (false, std::memory_order_acquire))
         owner.handleAsyncUpdate();
-
-    // What the blocks of a rolling transport moved reaches the host as edits
-    // from this thread, one per parameter; while it stands still it waits.
-    if (owner.rolledSinceLastTurn.exchange (false, std::memory_order_acq_rel))
-        owner.announceOwedValues (owedAtNextTurn);
 }
 
 void AudioPluginAudioProcessor::messageReceived (const ORV::MessageEvent& event)
@@ -407,31 +396,25 @@ bool AudioPluginAudioProcessor::actsAsMessageThread() noexcept
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
-void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex, std::uint8_t when) noexcept
+void AudioPluginAudioProcessor::oweHostAnnouncement (int parameterIndex) noexcept
 {
     if (parameterIndex < 0 || parameterIndex >= numAnnounceable)
         return;
 
-    owedAnnouncements[(size_t) parameterIndex].fetch_or (when, std::memory_order_acq_rel);
-    anyAnnouncementOwed.fetch_or (when, std::memory_order_acq_rel);
-}
-
-void AudioPluginAudioProcessor::oweOwnChange (int parameterIndex) noexcept
-{
-    const std::uint8_t when = actsAsMessageThread() ? owedAtNextState : owedAtNextState | owedAtNextTurn;
-    oweHostAnnouncement (parameterIndex, when);
+    owedAnnouncements[(size_t) parameterIndex].store (true, std::memory_order_release);
+    anyAnnouncementOwed.store (true, std::memory_order_release);
 }
 
 void AudioPluginAudioProcessor::forgetOwedAnnouncements() noexcept
 {
     for (int i = 0; i < numAnnounceable; ++i)
     {
-        owedAnnouncements[(size_t) i].store (0, std::memory_order_release);
+        owedAnnouncements[(size_t) i].store (false, std::memory_order_release);
         toldHost[(size_t) i].store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_release);
     }
 }
 
-void AudioPluginAudioProcessor::announceOwedValues (std::uint8_t when)
+void AudioPluginAudioProcessor::announceOwedValues()
 {
     // Never while a state is being applied on another thread: the load forgets
     // what is owed (a host reads every value back after a load). No lock is
@@ -441,14 +424,14 @@ void AudioPluginAudioProcessor::announceOwedValues (std::uint8_t when)
 
     // The flag goes before the marks are read, and each mark before its value
     // is read: whatever is owed meanwhile goes out now or next time.
-    if ((anyAnnouncementOwed.fetch_and ((std::uint8_t) ~when, std::memory_order_acq_rel) & when) == 0)
+    if (! anyAnnouncementOwed.exchange (false, std::memory_order_acq_rel))
         return;
 
     const auto& params = getParameters();
     const juce::ScopedValueSetter<bool> announcing (announcingOwedValues, true);
     for (int i = 0; i < numAnnounceable && i < params.size(); ++i)
     {
-        if ((owedAnnouncements[(size_t) i].fetch_and ((std::uint8_t) ~when, std::memory_order_acq_rel) & when) != 0)
+        if (owedAnnouncements[(size_t) i].exchange (false, std::memory_order_acq_rel))
         {
             auto* p = params.getUnchecked (i);
             const auto value = p->getValue();
@@ -464,7 +447,10 @@ bool AudioPluginAudioProcessor::echoesAValueLeftBehind (const juce::AudioProcess
     const auto* flag = &macro == stressParam ? &stressOverride : &macro == spikeParam ? &spikeOverride : &bleedOverride;
     const auto told = toldHost[i].load (std::memory_order_acquire);
     const auto given = modelGave[i].load (std::memory_order_acquire);
-    return ! flag->load() && written == told && ! std::isnan (given) && given != written;
+    // A host hands a value back at the precision it keeps, not always ours.
+    constexpr float hostPrecision = 1.0e-6f;
+    return ! flag->load() && std::abs (written - told) <= hostPrecision && ! std::isnan (given)
+           && ! (std::abs (given - written) <= hostPrecision);
 }
 
 //==============================================================================
@@ -486,9 +472,10 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
     // A value written from outside (not the plug-in's own change going out to
     // its listeners). A writer may give a value between a parameter's steps
     // (the switch at 0.7): the parameter keeps the nearest legal one, and the
-    // writer is told which, in its own call where it writes as the message
-    // thread would (a VST3 wrapper keeps only the echo of the host's own value
-    // from the host). Either way the host is owed the value kept, and so it is
+    // writer is told which on the thread that wrote, as every own change is
+    // (a VST3 wrapper keeps only the echo of the host's own value from the
+    // host, and tells it the rest on its UI thread). The host is owed the value
+    // kept at the next state too, and so it is
     // for every write of a macro: a host may hand a value the plug-in reported
     // with a block back to the plug-in's controller, later, as a write it never
     // shows itself.
@@ -497,28 +484,27 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
         const auto kept = p->getValue();
         if (! (std::abs (kept - newValue) <= 1.0e-5f))
         {
-            if (actsAsMessageThread())
             {
                 const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
                 p->sendValueChangedMessageToListeners (kept);
             }
-            oweOwnChange (parameterIndex);
+            oweHostAnnouncement (parameterIndex);
         }
         else if (p == stressParam || p == spikeParam || p == bleedParam || p == fluidParam)
         {
             if (echoesAValueLeftBehind (*p, newValue))
             {
-                // The model's value stands, and the host hears it again: at
-                // once where it can, like a step kept in place of a write.
+                // The model's value stands, and the host hears it again, like
+                // a step kept in place of a write.
                 const auto given = modelGave[(size_t) parameterIndex].load (std::memory_order_acquire);
                 p->setValue (given);
                 if (actsAsMessageThread())
-                {
                     toldHost[(size_t) parameterIndex].store (given, std::memory_order_release);
+                {
                     const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
                     p->sendValueChangedMessageToListeners (given);
                 }
-                oweOwnChange (parameterIndex);
+                oweHostAnnouncement (parameterIndex);
             }
             else
             {
@@ -630,16 +616,10 @@ void AudioPluginAudioProcessor::computeListLocked (float* macroValues, bool* mac
         // The host is owed it as well (see oweHostAnnouncement).
         if (macroFollowsModel[m])
         {
-            // Owed at the next turn only when it moved: a note-on that leaves a
-            // macro where it was is no edit for the host to record.
-            const bool moved = macro.param->getValue() != macroValues[m];
             if (const auto index = macro.param->getParameterIndex(); index < numAnnounceable)
                 modelGave[(size_t) index].store (macroValues[m], std::memory_order_release);
             macro.param->setValue (macroValues[m]);
-            if (moved && ! onMessageThread)
-                oweHostAnnouncement (macro.param->getParameterIndex(), owedAtNextState | owedAtNextTurn);
-            else
-                oweHostAnnouncement (macro.param->getParameterIndex());
+            oweHostAnnouncement (macro.param->getParameterIndex());
         }
         else if (! userWins && macro.param != nullptr)
             if (auto* shownApart = dynamic_cast<FloatParameter*> (macro.param))

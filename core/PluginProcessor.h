@@ -350,33 +350,19 @@ private:
     // A value the plug-in sets on its own (a macro following the model, the
     // step a switch or a stepped parameter keeps in place of a write) goes out
     // to the parameter's listeners, the host's wrapper among them, on the
-    // thread that made it: a VST3 host writing from its UI thread hears of it
-    // before its write returns; one made on the audio thread goes out with the
-    // block, which a host may never show (some pass no output changes at all,
-    // others hand them to the controller but keep their own view from edits).
-    // So the host is owed it twice over, marked without locking or allocating:
-    // - at the next turn of the message loop, as an edit from the message
-    //   thread, what was moved or snapped off it: one edit per parameter per
-    //   turn, the value as it stands then. Only while the transport rolls, or
-    //   has since the last turn: then a host's writes reach the plug-in in its
-    //   blocks, and every move follows them there. A stopped host's writes take
-    //   effect inside its own calls, which tell it at once, and an edit at some
-    //   later turn could overwrite a write still on its way (a validator's);
-    //   what is owed then waits for the transport or the state.
-    // - when the host next takes the state, inside that call, after it has
-    //   handed over its writes: every parameter the plug-in moved or snapped,
-    //   and every macro the host wrote (a host may hand a block's report back to
-    //   the controller, later, as a write it never shows). A state never holds a
-    //   value the host does not.
+    // thread that made it. The wrapper tells the host on the host's UI thread
+    // alone: inside the host's call when it was made there, otherwise with the
+    // block and at the next turn of the host's UI thread it gets. The host is
+    // owed it once more when it next takes the state, inside that call, after
+    // it has handed over its writes: every parameter the plug-in moved or
+    // snapped, and every macro the host wrote (a host may hand a block's report
+    // back to the controller, later, as a write it never shows). A state never
+    // holds a value the host does not. Marked without locking or allocating.
     // A state load makes what is owed needless: a host reads every value back
     // after a load. None goes out while one is under way.
-    enum OwedAt : std::uint8_t { owedAtNextState = 1, owedAtNextTurn = 2 };
-    void oweHostAnnouncement (int parameterIndex, std::uint8_t when = owedAtNextState) noexcept;
-    // What the calling thread moved or snapped: owed at the next state, and at
-    // the next turn too when the thread cannot tell the host at once.
-    void oweOwnChange (int parameterIndex) noexcept;
+    void oweHostAnnouncement (int parameterIndex) noexcept;
     void forgetOwedAnnouncements() noexcept;
-    void announceOwedValues (std::uint8_t when = owedAtNextState);
+    void announceOwedValues();
     // A host hands every edit back to the processor, with a later block, as it
     // must: an edit is a change the processor has not made. When the model has
     // moved the macro on meanwhile (the pad moved again, a note came), that is
@@ -470,17 +456,14 @@ private:
     std::atomic<int> pendingStateFlags { 0 }, pendingStateModel { -1 };
     std::atomic<bool> messageThreadWorkPending { false };
 
-    // Indexed like getParameters(), each an OwedAt set; made when constructing.
-    std::unique_ptr<std::atomic<std::uint8_t>[]> owedAnnouncements;
+    // Indexed like getParameters(); made when constructing.
+    std::unique_ptr<std::atomic<bool>[]> owedAnnouncements;
     std::atomic<int> loadsUnderWay { 0 };
     int numAnnounceable = 0;
-    std::atomic<std::uint8_t> anyAnnouncementOwed { 0 };
+    std::atomic<bool> anyAnnouncementOwed { false };
     // Also indexed like getParameters(): the value last told the host as an
     // edit, and for a macro the value the model last gave it (NaN: none).
     std::unique_ptr<std::atomic<float>[]> toldHost, modelGave;
-    // Set by each block the host plays (its play head says the transport
-    // rolls), taken by the next turn's announcement.
-    std::atomic<bool> rolledSinceLastTurn { false };
     // Whether "Random" is On, as this listener last saw it: a step runs on the
     // turn from Off to On.
     std::atomic<bool> randomHeldOn { false };

@@ -38,16 +38,23 @@ void ButtonRandomize::buttonPressed()
         return;
 
     // A step runs as the switch turns On: one a host left On turns Off first,
-    // so that every click is a press.
+    // so that every click is a press. A press is the user's own edit, which a
+    // host records only inside a gesture.
+    parameter->beginChangeGesture();
     if (parameter->getValue() >= 0.5f)
         parameter->setValueNotifyingHost (0.0f);
     parameter->setValueNotifyingHost (1.0f);
+    parameter->endChangeGesture();
 }
 
 void ButtonRandomize::buttonReleased()
 {
     if (parameter != nullptr)
+    {
+        parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (0.0f);
+        parameter->endChangeGesture();
+    }
 }
 
 void ButtonRandomize::queueWobble (float instability) noexcept

@@ -2,6 +2,7 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -12,7 +13,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 
 #include <dlfcn.h>
 
@@ -44,8 +47,64 @@ struct HostObject : Interface
     uint32 PLUGIN_API release() override { return 1; }
 };
 
+// The host's run loop, offered through its context: the timers a plug-in
+// registers run on the host's UI thread, at each turn of the host's loop.
+struct HostRunLoop final : HostObject<Linux::IRunLoop>
+{
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultOk; }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler*) override { return kResultOk; }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        timers.push_back ({ handler, (double) milliseconds, juce::Time::getMillisecondCounterHiRes() + (double) milliseconds });
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+                      timers.end());
+        return kResultOk;
+    }
+
+    void turn()
+    {
+        std::vector<Linux::ITimerHandler*> due;
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            for (auto& t : timers)
+                if (t.next <= now)
+                {
+                    due.push_back (t.handler);
+                    t.next = now + t.interval;
+                }
+        }
+        for (auto* handler : due)
+            handler->onTimer();
+    }
+
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        double interval, next;
+    };
+    std::mutex lock;
+    std::vector<Timer> timers;
+};
+
 struct Application final : HostObject<Vst::IHostApplication>
 {
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *obj = static_cast<Linux::IRunLoop*> (runLoop);
+            return kResultOk;
+        }
+        return HostObject<Vst::IHostApplication>::queryInterface (iid, obj);
+    }
+
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
         const char16_t text[] = u"QUAVIR bare host";
@@ -57,6 +116,8 @@ struct Application final : HostObject<Vst::IHostApplication>
         *obj = nullptr;
         return kNotImplemented;
     }
+
+    HostRunLoop* runLoop = nullptr;
 };
 
 struct Stream final : HostObject<IBStream>
@@ -150,17 +211,47 @@ struct Changes final : HostObject<Vst::IParameterChanges>
 
 struct Handler final : HostObject<Vst::IComponentHandler>
 {
-    explicit Handler (std::function<void (Vst::ParamID, double)> onEdit) : edit (std::move (onEdit)) {}
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    Handler (std::function<void (Vst::ParamID, double)> onEdit, std::function<void (int32)> onRestart,
+             std::atomic<int>& offUiThread)
+        : edit (std::move (onEdit)), restart (std::move (onRestart)), offThread (offUiThread)
     {
-        edit (id, value);
+    }
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    {
+        onUiThread();
         return kResultOk;
     }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        if (onUiThread())
+            edit (id, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    {
+        onUiThread();
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if (onUiThread())
+            restart (flags);
+        return kResultOk;
+    }
+
+    // Counts a call made on another thread, which the host would not survive.
+    bool onUiThread()
+    {
+        if (std::this_thread::get_id() == uiThread)
+            return true;
+        ++offThread;
+        return false;
+    }
 
     std::function<void (Vst::ParamID, double)> edit;
+    std::function<void (int32)> restart;
+    std::atomic<int>& offThread;
+    const std::thread::id uiThread = std::this_thread::get_id();
 };
 
 juce::String fromString128 (const Vst::String128 text)
@@ -179,6 +270,7 @@ struct Host::Plugin
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
     bool active = false;
+    HostRunLoop runLoop;
     Application application;
     std::unique_ptr<Handler> handler;
 
@@ -221,10 +313,12 @@ struct Host::Plugin
     }
 };
 
-Host::Host (const juce::File& bundle, EditsBack back)
+Host::Host (const juce::File& bundle, EditsBack back, RunLoop runLoop)
     : plugin (std::make_unique<Plugin>()), editsBack (back)
 {
     auto& p = *plugin;
+    if (runLoop == RunLoop::offered)
+        p.application.runLoop = &p.runLoop;
     const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
     p.module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (p.module == nullptr)
@@ -272,7 +366,8 @@ Host::Host (const juce::File& bundle, EditsBack back)
     p.componentPoint->connect (p.controllerPoint);
     p.controllerPoint->connect (p.componentPoint);
 
-    p.handler = std::make_unique<Handler> ([this] (Vst::ParamID id, double value) { edited (id, value); });
+    p.handler = std::make_unique<Handler> ([this] (Vst::ParamID id, double value) { edited (id, value); },
+                                           [this] (int32 flags) { restarted (flags); }, offThread);
     p.controller->setComponentHandler (p.handler.get());
 
     for (int32 i = 0; i < p.controller->getParameterCount(); ++i)
@@ -389,6 +484,38 @@ void Host::write (const std::vector<std::pair<juce::String, double>>& values)
         pending.emplace_back (ids.at (title), value);
     afterNextBlock.insert (afterNextBlock.end(), heldEdits.begin(), heldEdits.end());
     heldEdits.clear();
+}
+
+void Host::automate (const std::vector<std::pair<juce::String, double>>& values)
+{
+    const juce::ScopedLock sl (lock);
+    for (const auto& [title, value] : values)
+    {
+        view[ids.at (title)] = value;
+        pending.emplace_back (ids.at (title), value);
+    }
+}
+
+void Host::turn()
+{
+    if (plugin->application.runLoop != nullptr)
+        plugin->runLoop.turn();
+}
+
+int Host::allEdits() const
+{
+    const juce::ScopedLock sl (lock);
+    int n = 0;
+    for (const auto& [id, count] : edits)
+        n += count;
+    return n;
+}
+
+void Host::restarted (int flags)
+{
+    ++restarts;
+    if ((flags & Vst::kParamValuesChanged) != 0)
+        readBackAll();
 }
 
 double Host::read (const juce::String& title) const

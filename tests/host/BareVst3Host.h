@@ -12,19 +12,26 @@
 // the bundle's module, makes the component and its controller and connects
 // them, runs blocks on an audio thread of its own with a transport that rolls
 // or stands, and keeps its own view of every parameter. That view changes only
-// by the host's own writes and by the controller's edits (performEdit): the
-// host passes no output parameter changes to its blocks, so what a plug-in
-// reports only there never reaches it. An edit goes back to the processor with
-// the next block, as a host hands on an edit made in a plug-in's own window,
-// or, for a host that is slower about it, with the block after the one that
-// takes the host's next write. The thread that makes it is the host's UI thread.
+// by the host's own writes, by the controller's edits (performEdit), each of
+// which it records as an undo step, and by reading every value back when the
+// controller asks it to (restartComponent with kParamValuesChanged): the host
+// passes no output parameter changes to its blocks, so what a plug-in reports
+// only there never reaches it. An edit goes back to the processor with the
+// next block, as a host hands on an edit made in a plug-in's own window, or,
+// for a host that is slower about it, with the block after the one that takes
+// the host's next write. The thread that makes it is the host's UI thread;
+// every call into the host's component handler from any other thread is
+// counted. A host may offer its run loop through its context: its timers then
+// run on its UI thread, at each turn().
 namespace bare
 {
 class Host
 {
 public:
     enum class EditsBack { withTheNextBlock, afterTheNextWrite };
-    explicit Host (const juce::File& bundle, EditsBack editsBack = EditsBack::withTheNextBlock);
+    enum class RunLoop { none, offered };
+    explicit Host (const juce::File& bundle, EditsBack editsBack = EditsBack::withTheNextBlock,
+                   RunLoop runLoop = RunLoop::none);
     ~Host();
 
     // Empty when the plug-in loaded and runs; otherwise why not.
@@ -44,6 +51,20 @@ public:
     // hears each, and the processor gets them all in the same next block.
     void write (const std::vector<std::pair<juce::String, double>>& values);
 
+    // Automation played back: the values reach the processor in the next
+    // block alone, as a host hands on its automation lanes.
+    void automate (const std::vector<std::pair<juce::String, double>>& values);
+
+    // One turn of the host's UI loop, on its UI thread: the run loop's timers
+    // that are due, when it offers one.
+    void turn();
+
+    // Calls into the component handler made on another thread than the
+    // host's UI thread; all edits (undo steps); requests to read values back.
+    int callsOffTheUiThread() const noexcept { return offThread.load(); }
+    int allEdits() const;
+    int readBacks() const noexcept { return restarts.load(); }
+
     // What the host shows for the parameter.
     double read (const juce::String& title) const;
     // How many edits the controller has made of it.
@@ -59,6 +80,7 @@ public:
 
 private:
     void edited (unsigned int id, double value);
+    void restarted (int flags);
     void readBackAll();
 
     juce::String loadError;
@@ -76,5 +98,6 @@ private:
     std::thread audio;
     std::atomic<bool> stopping { false };
     std::atomic<int> blocks { 0 };
+    std::atomic<int> offThread { 0 }, restarts { 0 };
 };
 } // namespace bare

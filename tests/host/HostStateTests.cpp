@@ -312,6 +312,8 @@ struct Running
     }
 
     quavirhost::LoadedPlugin plugin;
+    // Blocks a test's own audio thread has run.
+    std::atomic<int> blocks { 0 };
 };
 
 const Range& rangeOf (const char* name)
@@ -774,34 +776,51 @@ std::map<juce::String, double> normalisedValuesOfChunk (const juce::MemoryBlock&
     return values;
 }
 
-// One host's side of a twin: its writes of a move, what it shows, and the
-// nine values of a state it takes now, normalised.
+// One host's side of a twin: its writes of a move, what it shows, the nine
+// values of a state it takes now, normalised, how many blocks it has run, and
+// a turn of its UI loop.
 struct HostSide
 {
     std::function<void (const HostMove&)> write;
     std::function<double (const char*)> read;
     std::function<std::map<juce::String, double>()> saveState;
+    std::function<int()> blocksRun = [] { return 0; };
+    std::function<void()> turn = [] {};
 };
 
+// How a host whose transport rolls comes to show what a move of its moved or
+// snapped: within turns of its UI loop, where the plug-in has one to tell it
+// on, or else by its next call on that thread (here a state taken).
+enum class Learns { withinTurns, byItsNextCall };
+
 // The host whose transport rolls is written each move, as its twin that
-// stands: it comes to show what the twin shows, with no state taken between.
-void expectTheRollingHostLearnsEveryMove (const HostSide& rolling, const HostSide& standing)
+// stands: it comes to show what the twin's state saves.
+void expectTheRollingHostLearnsEveryMove (const HostSide& rolling, const HostSide& standing, Learns learns)
 {
     int macroMoves = 0;
     for (const auto& move : hostMoves)
     {
         const auto context = describe (move);
         standing.write (move);
+        const auto blocksBefore = rolling.blocksRun();
         rolling.write (move);
 
-        std::map<juce::String, double> expected;
-        for (const auto& r : nineParameters)
-            expected[r.name] = standing.read (r.name);
+        const auto expected = standing.saveState();
         for (const auto* m : macroNames)
-            macroMoves += std::abs (expected[m] - rolling.read (m)) > 1.0e-4 ? 1 : 0;
+            macroMoves += std::abs (expected.at (m) - rolling.read (m)) > 1.0e-4 ? 1 : 0;
+
+        // The write reaches the rolling plug-in with its blocks.
+        ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return rolling.blocksRun() >= blocksBefore + 3; }))
+            << context;
+        if (learns == Learns::byItsNextCall)
+            rolling.saveState();
 
         double seconds = 0.0;
-        EXPECT_TRUE (hostComesToShow (rolling.read, expected, seconds)) << context;
+        const auto read = [&rolling] (const char* name) {
+            rolling.turn();
+            return rolling.read (name);
+        };
+        EXPECT_TRUE (hostComesToShow (read, expected, seconds)) << context;
         // Reported, not judged: a loaded machine decides the time.
         std::cout << "  " << context << ": the host shows the plug-in's values after " << seconds << " s" << std::endl;
     }
@@ -836,7 +855,8 @@ HostSide sideOf (Running& plugin)
                          if (name == r.name)
                              values[name] = (value - r.low) / (r.high - r.low);
                  return values;
-             } };
+             },
+             [&plugin] { return plugin.blocks.load(); } };
 }
 
 HostSide sideOf (bare::Host& host)
@@ -848,11 +868,17 @@ HostSide sideOf (bare::Host& host)
                  host.write (writes);
              },
              [&host] (const char* name) { return host.read (name); },
-             [&host] { return normalisedValuesOfChunk (host.saveState()); } };
+             [&host] { return normalisedValuesOfChunk (host.saveState()); },
+             [&host] { return host.blocksRun(); },
+             [&host] { host.turn(); } };
 }
 } // namespace
 
-TEST (HostedWhileTheTransportRolls, whatAWriteMovesOrSnapsReachesTheHostWithinTurnsWithNoStateTaken)
+// JUCE's own host offers its run loop only through an editor's frame: with
+// none open, what its writes move or snap in the blocks reaches its view at its
+// next call on its UI thread, here a state taken; the editor tests show it
+// within turns with the editor open.
+TEST (HostedWhileTheTransportRolls, whatAWriteMovesOrSnapsReachesTheHostByItsNextCallWithNoEditorOpen)
 {
     Running rolling, standing;
     ASSERT_NE (rolling.plugin.instance, nullptr);
@@ -862,7 +888,6 @@ TEST (HostedWhileTheTransportRolls, whatAWriteMovesOrSnapsReachesTheHostWithinTu
     RollingPlayHead playHead;
     rolling.instance().setPlayHead (&playHead);
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (juce::jmax (2, rolling.instance().getTotalNumOutputChannels()), block);
         while (! stop)
@@ -871,14 +896,14 @@ TEST (HostedWhileTheTransportRolls, whatAWriteMovesOrSnapsReachesTheHostWithinTu
             buffer.clear();
             rolling.instance().processBlock (buffer, midi);
             playHead.samples += block;
-            ++blocks;
+            ++rolling.blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (5)); // paced, not timed
         }
     });
     // From the first block on, the plug-in knows the transport rolls.
-    ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return blocks.load() >= 3; }));
+    ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return rolling.blocks.load() >= 3; }));
 
-    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (standing));
+    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (standing), Learns::byItsNextCall);
 
     stop = true;
     audio.join();
@@ -890,8 +915,8 @@ namespace
 {
 struct BareTwins
 {
-    explicit BareTwins (bare::Host::EditsBack editsBack)
-        : rolling (pluginBundle, editsBack), standing (pluginBundle)
+    explicit BareTwins (bare::Host::EditsBack editsBack, bare::Host::RunLoop runLoop = bare::Host::RunLoop::none)
+        : rolling (pluginBundle, editsBack, runLoop), standing (pluginBundle)
     {
     }
 
@@ -912,53 +937,138 @@ struct BareTwins
 
     bare::Host rolling, standing;
 };
-} // namespace
 
-// The same with a host that passes no output parameter changes at all and
-// hands every edit back to the processor with its next block: the macros and
-// the steps reach it as edits alone, one for each move, and what it hands back
-// starts nothing more.
-TEST (HostedWhileTheTransportRolls, aHostThatPassesNoOutputChangesLearnsWhatWritesMoveOrSnapFromEditsAlone)
+const std::pair<bare::Host::RunLoop, Learns> bareHostForms[] = { { bare::Host::RunLoop::offered, Learns::withinTurns },
+                                                                 { bare::Host::RunLoop::none, Learns::byItsNextCall } };
+
+const char* nameOf (bare::Host::RunLoop runLoop)
 {
-    BareTwins twins (bare::Host::EditsBack::withTheNextBlock);
-    ASSERT_TRUE (twins.start());
-    auto& rolling = twins.rolling;
-    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing));
-
-    // Blocks go on with the edits handed back: no edit answers them. Each
-    // macro was edited at most once for each pad move, each snapped value once.
-    const int blocksBefore = rolling.blocksRun();
-    ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return rolling.blocksRun() >= blocksBefore + 60; }));
-    for (const auto* m : macroNames)
-        EXPECT_LE (rolling.editsOf (m), padMoves) << m;
-    for (const auto* snapped : { "Bend", "Instability" })
-        EXPECT_EQ (rolling.editsOf (snapped), 1) << snapped;
-    for (const auto* written : { "MatterX", "MatterY", "Random" })
-        EXPECT_EQ (rolling.editsOf (written), 0) << written;
-    rolling.stopAudio();
-
-    expectAStateTakenNowSavesWhatTheHostShows (sideOf (rolling));
+    return runLoop == bare::Host::RunLoop::offered ? "a host that offers its run loop" : "a host with no run loop";
 }
 
-// A host may hand an edit back only after the plug-in has moved on: the macro
-// a pad move shifted, edited, then moved again by the next pad move before the
-// edit of its last value comes back. That value is one the macro has left: it
-// does not put the macro back there, for the host, the state or the sound.
-TEST (HostedWhileTheTransportRolls, anEditHandedBackAfterTheNextMovePutsNoMacroBack)
+// No call into the host's component handler came from another thread than its
+// UI thread, and nothing the host has not made was recorded as an edit.
+void expectNoCallOffTheUiThreadAndNoEdit (const bare::Host& host, const char* context)
+{
+    EXPECT_EQ (host.callsOffTheUiThread(), 0) << context;
+    EXPECT_EQ (host.allEdits(), 0) << context;
+}
+} // namespace
+
+// A host that passes no output parameter changes at all and hands every edit
+// back to the processor with its next block: the macros and the steps reach
+// its view without an edit, from its UI thread alone: within turns of its run
+// loop where it offers one, else by its next call.
+TEST (HostedWhileTheTransportRolls, aHostThatPassesNoOutputChangesLearnsWhatWritesMoveOrSnapWithNoEdit)
+{
+    for (const auto& [runLoop, learns] : bareHostForms)
+    {
+        BareTwins twins (bare::Host::EditsBack::withTheNextBlock, runLoop);
+        ASSERT_TRUE (twins.start()) << nameOf (runLoop);
+        auto& rolling = twins.rolling;
+        expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing), learns);
+
+        // Blocks go on: nothing more reaches the host.
+        const int blocksBefore = rolling.blocksRun();
+        const int readBacksBefore = rolling.readBacks();
+        ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] {
+            rolling.turn();
+            return rolling.blocksRun() >= blocksBefore + 60;
+        }));
+        EXPECT_EQ (rolling.readBacks(), readBacksBefore) << nameOf (runLoop) << ": asked to read back with nothing moved";
+        rolling.stopAudio();
+
+        expectAStateTakenNowSavesWhatTheHostShows (sideOf (rolling));
+        expectNoCallOffTheUiThreadAndNoEdit (rolling, nameOf (runLoop));
+    }
+}
+
+// A host may hand a value back only after the plug-in has moved on: the macro
+// a pad move shifted, moved again by the next pad move before the value the
+// host last held comes back. That value is one the macro has left: it does not
+// put the macro back there, for the host, the state or the sound.
+TEST (HostedWhileTheTransportRolls, aValueHandedBackAfterTheNextMovePutsNoMacroBack)
 {
     BareTwins twins (bare::Host::EditsBack::afterTheNextWrite);
     ASSERT_TRUE (twins.start());
     auto& rolling = twins.rolling;
-    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing));
+    expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing), Learns::byItsNextCall);
 
-    // The last edits come back with the block after the one that takes this
-    // write, which moves nothing.
-    rolling.write ({ { "Random", 0.0 } });
+    // The host hands back what it shows, with the block after the one that
+    // takes this write, which moves nothing.
+    std::vector<std::pair<juce::String, double>> shown { { "Random", 0.0 } };
+    for (const auto* m : macroNames)
+        shown.emplace_back (m, rolling.read (m));
+    rolling.write ({ { "MatterX", 0.66 }, { "MatterY", 0.31 } });
+    rolling.automate (shown);
     const int blocksBefore = rolling.blocksRun();
     ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return rolling.blocksRun() >= blocksBefore + 60; }));
+    twins.standing.write ({ { "MatterX", 0.66 }, { "MatterY", 0.31 } });
+    const auto expected = normalisedValuesOfChunk (twins.standing.saveState());
+    const auto saved = normalisedValuesOfChunk (rolling.saveState());
     for (const auto& r : nineParameters)
-        EXPECT_NEAR (rolling.read (r.name), twins.standing.read (r.name), 1.0e-5) << r.name;
+        EXPECT_NEAR (saved.at (r.name), expected.at (r.name), 1.0e-5) << r.name;
     rolling.stopAudio();
 
     expectAStateTakenNowSavesWhatTheHostShows (sideOf (rolling));
+    EXPECT_EQ (rolling.callsOffTheUiThread(), 0);
+}
+
+// Playback: the pad's automation reaches the plug-in in the blocks alone, as a
+// host plays its lanes, and moves the macros there. The host is never called
+// off its UI thread and records no edit, neither while it plays nor when it
+// saves; what it shows equals the state, within turns of its run loop where it
+// offers one, else once it has taken the state. Then with the transport
+// standing, writes from its UI thread and states taken, the same.
+TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnItsUiThreadAlone)
+{
+    const std::vector<std::pair<juce::String, double>> lanes[] = {
+        { { "MatterX", 0.15 }, { "MatterY", 0.72 } }, { { "MatterX", 0.64 }, { "MatterY", 0.18 } },
+        { { "MatterX", 0.37 }, { "MatterY", 0.95 } }, { { "MatterX", 0.88 }, { "MatterY", 0.44 } } };
+
+    for (const auto& [runLoop, learns] : bareHostForms)
+    {
+        const juce::String form (nameOf (runLoop));
+        BareTwins twins (bare::Host::EditsBack::withTheNextBlock, runLoop);
+        ASSERT_TRUE (twins.start()) << form;
+        auto& host = twins.rolling;
+        const auto side = sideOf (host);
+
+        int macroMoves = 0;
+        for (const auto& lane : lanes)
+        {
+            twins.standing.write (lane);
+            const auto expected = normalisedValuesOfChunk (twins.standing.saveState());
+            for (const auto* m : macroNames)
+                macroMoves += std::abs (expected.at (m) - host.read (m)) > 1.0e-4 ? 1 : 0;
+
+            const int blocksBefore = host.blocksRun();
+            host.automate (lane);
+            ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return host.blocksRun() >= blocksBefore + 3; })) << form;
+            if (learns == Learns::byItsNextCall)
+                host.saveState();
+            double seconds = 0.0;
+            EXPECT_TRUE (hostComesToShow ([&host] (const char* name) {
+                host.turn();
+                return host.read (name);
+            }, expected, seconds)) << form;
+            std::cout << "  " << form << ", automation: the host shows the plug-in's values after " << seconds << " s" << std::endl;
+        }
+        EXPECT_GE (macroMoves, 4) << form << ": the automation should move the macros";
+
+        // Saves while it plays, then with the transport standing, writes from
+        // the UI thread and saves.
+        for (int i = 0; i < 3; ++i)
+            expectAStateTakenNowSavesWhatTheHostShows (side);
+        host.startAudio (false);
+        ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return host.blocksRun() >= 3; })) << form;
+        for (const auto& move : hostMoves)
+        {
+            side.write (move);
+            host.saveState();
+            expectAStateTakenNowSavesWhatTheHostShows (side);
+        }
+        host.stopAudio();
+        expectNoCallOffTheUiThreadAndNoEdit (host, form.toRawUTF8());
+    }
 }
