@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iostream>
+#include <thread>
+
 #include <dlfcn.h>
 
 extern juce::File pluginBundle;
@@ -182,4 +186,77 @@ TEST_F (HostedEditor, ThePadMovesWhileThePhrasePlays)
     EXPECT_TRUE (moved) << "waited " << quavirhost::waitDeadlineMs / 1000 << " s for the pad to move";
     ASSERT_TRUE (first.isValid() && second.isValid());
     EXPECT_GT (differingPixels (first, second, padArea), onePercent);
+}
+
+// With the editor open, the host's run loop drives the plug-in's (the window
+// offers it through its frame): what a host's writes move while the transport
+// rolls reaches the host's view at turns of that loop, with no state taken, as
+// a twin whose transport stands shows it once it has taken its state.
+TEST_F (HostedEditor, WhatTheHostsWritesMoveWhileTheTransportRollsReachesItsViewWithTheEditorOpen)
+{
+    juce::String error;
+    auto standing = quavirhost::loadVst3 (pluginBundle, 48000.0, 256, error);
+    ASSERT_NE (standing.instance, nullptr) << error;
+    standing.instance->prepareToPlay (48000.0, 256);
+    quavirhost::restoreState (*standing.instance, quavirhost::saveState (instance()));
+
+    struct Rolling final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            return info;
+        }
+    } playHead;
+    instance().setPlayHead (&playHead);
+    instance().prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        while (! stop)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            instance().processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5)); // paced, not timed
+        }
+    });
+
+    {
+        quavirhost::EditorWindow window (instance());
+        ASSERT_TRUE (window.isOpen());
+        ASSERT_TRUE (window.waitUntilDrawn());
+
+        const std::pair<float, float> moves[] = { { 0.12f, 0.88f }, { 0.81f, 0.23f }, { 0.47f, 0.52f } };
+        for (const auto& [x, y] : moves)
+        {
+            for (auto* p : { &instance(), standing.instance.get() })
+            {
+                quavirhost::findParameter (*p, "MatterX")->setValue (x);
+                quavirhost::findParameter (*p, "MatterY")->setValue (y);
+            }
+            quavirhost::saveState (*standing.instance);
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            const bool shown = quavirhost::runMessageLoopUntil ([&] {
+                for (const auto* name : { "Fluid", "Stress", "Bleed", "Spike", "MatterX", "MatterY" })
+                    if (std::abs (quavirhost::findParameter (instance(), name)->getValue()
+                                  - quavirhost::findParameter (*standing.instance, name)->getValue()) > 1.0e-5f)
+                        return false;
+                return true;
+            });
+            EXPECT_TRUE (shown) << "pad at " << x << ", " << y;
+            // Reported, not judged: a loaded machine decides the time.
+            std::cout << "  the host shows the pad's macros after "
+                      << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s" << std::endl;
+        }
+    }
+
+    stop = true;
+    audio.join();
+    instance().setPlayHead (nullptr);
+    EXPECT_GT (blocks.load(), 0);
 }
