@@ -41,6 +41,50 @@ juce::String asFrameworkWritesIt (const juce::XmlElement& element)
     return element.toString (format);
 }
 
+// Whether the framework's reader takes every name in the element: it takes a
+// name only of letters, digits and "_-:." among the first 128 characters, and
+// refuses the whole file for any other, where XML and our reader take many
+// more.
+bool frameworkTakesNames (const juce::XmlElement& element)
+{
+    auto takes = [] (const juce::String& name) {
+        for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+                   || c == ':' || c == '.'))
+                return false;
+        }
+        return name.isNotEmpty();
+    };
+
+    if (! takes (element.getTagName()))
+        return false;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! takes (element.getAttributeName (i)))
+            return false;
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement() && ! frameworkTakesNames (*child))
+            return false;
+    return true;
+}
+
+// The audio set-up without text made only of blanks, which the framework's
+// parser drops where the window parses it again and a CDATA section kept: the
+// value is then one that reads back the same from the file at every load.
+void dropBlankText (juce::XmlElement& element)
+{
+    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (child->isTextElement() && ! child->getText().containsNonWhitespaceChars())
+            element.removeChildElement (child, true);
+        else if (! child->isTextElement())
+            dropBlankText (*child);
+        child = next;
+    }
+}
+
 // A value held as text, read as one element: only text that starts as an
 // element can be one, the rest (numbers, a path, a base64 block) is left
 // without a look. Its names count in the budget of the document it came from,
@@ -103,17 +147,22 @@ Reading readSettings (const void* bytes, size_t numBytes)
         auto value = held != nullptr ? asFrameworkWritesIt (*held) : element->getStringAttribute (valueAttribute);
         bool omitted = false;
 
-        if (name == audioSetupKey && (held == nullptr || held->isTextElement()))
+        if (name == audioSetupKey)
         {
             // Written as text, by hand or by an earlier build: read as an
             // element by our reader, or not handed on at all.
-            const auto xml = held == nullptr ? readValueText (value, names) : untrusted::XmlElementRead { untrusted::XmlOutcome::notXml, {} };
+            auto xml = held != nullptr && ! held->isTextElement()
+                           ? untrusted::XmlElementRead { untrusted::XmlOutcome::tree, std::make_unique<juce::XmlElement> (*held) }
+                           : held == nullptr ? readValueText (value, names)
+                                             : untrusted::XmlElementRead { untrusted::XmlOutcome::notXml, {} };
             if (xml.outcome == untrusted::XmlOutcome::refused)
             {
                 reading.refusal = "\"" + name + "\" holds XML that cannot be read safely";
                 return reading;
             }
             omitted = xml.outcome != untrusted::XmlOutcome::tree;
+            if (! omitted)
+                dropBlankText (*xml.element);
             value = omitted ? juce::String() : asFrameworkWritesIt (*xml.element);
         }
 
@@ -172,9 +221,36 @@ juce::String settingsText (const juce::StringPairArray& values, const std::funct
     for (const auto* own : { documentTag, valueTag, nameAttribute, valueAttribute })
         names.names.emplace (own);
 
+    // A value that is XML goes in as an element, as the framework stores it,
+    // when a load reads exactly the value back from the element, ours and the
+    // framework's; any other value as a string, which a load reads back as it
+    // is. The names are spent on the audio set-up first, the value the window
+    // writes and parses again, then on the rest in their order: what becomes
+    // of a value does not hang on where it stands.
+    const int n = values.size();
+    std::vector<std::unique_ptr<juce::XmlElement>> asElements ((size_t) n);
+    std::vector<int> order;
+    order.reserve ((size_t) n);
+    if (const auto setup = values.getAllKeys().indexOf (audioSetupKey); setup >= 0)
+        order.push_back (setup);
+    for (int i = 0; i < n; ++i)
+        if (values.getAllKeys()[i] != audioSetupKey)
+            order.push_back (i);
+
+    for (const auto i : order)
+    {
+        if (! keep (values.getAllKeys()[i]))
+            continue;
+        const auto& value = values.getAllValues()[i];
+        auto xml = readValueText (value, names);
+        if (xml.outcome == untrusted::XmlOutcome::tree && frameworkTakesNames (*xml.element)
+            && asFrameworkWritesIt (*xml.element) == value)
+            asElements[(size_t) i] = std::move (xml.element);
+    }
+
     // Added last first: the element appends each child after a walk along all
     // those before it.
-    for (int i = values.size(); --i >= 0;)
+    for (int i = n; --i >= 0;)
     {
         const auto& name = values.getAllKeys()[i];
         if (! keep (name))
@@ -182,16 +258,10 @@ juce::String settingsText (const juce::StringPairArray& values, const std::funct
 
         auto* element = new juce::XmlElement (valueTag);
         element->setAttribute (nameAttribute, name);
-
-        // A value that is XML goes in as an element, as the framework stores
-        // it, when a load reads exactly the value back from the element;
-        // any other value as a string, which a load reads back as it is.
-        const auto& value = values.getAllValues()[i];
-        auto xml = readValueText (value, names);
-        if (xml.outcome == untrusted::XmlOutcome::tree && asFrameworkWritesIt (*xml.element) == value)
-            element->addChildElement (xml.element.release());
+        if (asElements[(size_t) i] != nullptr)
+            element->addChildElement (asElements[(size_t) i].release());
         else
-            element->setAttribute (valueAttribute, value);
+            element->setAttribute (valueAttribute, values.getAllValues()[i]);
 
         document.prependChildElement (element);
     }

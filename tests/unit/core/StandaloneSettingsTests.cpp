@@ -603,6 +603,110 @@ TEST_F (StandaloneSettingsFile, whatTheFrameworkWritesIsReadAsItReadsItAndWritte
         StandaloneSettings reread (file);
         ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
         EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties()) << file.loadFileAsString();
+        // And the framework's own reader, which refuses a whole file for one
+        // name it does not take, reads back what was saved too.
+        juce::PropertiesFile rereadByTheFramework (file, options);
+        EXPECT_EQ (rereadByTheFramework.getAllProperties(), settings.getAllProperties()) << file.loadFileAsString();
     }
     EXPECT_GT (startingAsMarkup, 10) << "the contents hold the strings that matter";
+}
+
+// A string that is XML goes into the file as an element only where both
+// readers read it back exactly: ours, and the framework's, which takes only
+// names of letters, digits and "_-:." from the first 128 characters and refuses
+// the whole file for any other.
+TEST_F (StandaloneSettingsFile, aValueIsWrittenAsAnElementOnlyWhereTheFrameworksReaderTakesItsNames)
+{
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    const char* const values[] = { u8"<\u00e9/>", u8"<a \u00e9=\"1\"/>", u8"<a><b\u20ac/></a>", u8"<ok x-y.z:w_1=\"2\"/>" };
+
+    StandaloneSettings settings (file);
+    for (size_t i = 0; i < std::size (values); ++i)
+        settings.setValue ("k" + juce::String ((int) i), juce::String::fromUTF8 (values[i]));
+    useAsTheWindowDoes (settings);
+    ASSERT_TRUE (settings.save());
+
+    juce::PropertiesFile byTheFramework (file, options);
+    EXPECT_EQ (byTheFramework.getAllProperties(), settings.getAllProperties()) << file.loadFileAsString();
+    StandaloneSettings reread (file);
+    EXPECT_EQ (reread.getAllProperties(), settings.getAllProperties()) << file.loadFileAsString();
+    // The one whose names both take is still stored as an element.
+    EXPECT_TRUE (file.loadFileAsString().contains ("<ok x-y.z:w_1=\"2\"/>")) << file.loadFileAsString();
+}
+
+// The file's names are one budget, spent on the audio set-up the window
+// writes first, then on the values in their order: what is kept, and in what
+// form, is the same wherever the audio set-up stands in the file.
+TEST_F (StandaloneSettingsFile, whetherAValueIsKeptDoesNotDependOnItsPlaceInTheFile)
+{
+    std::string many = "<VALUE name=\"extra\"><a";
+    for (size_t i = 0; i < 255; ++i)
+        many += " " + hostilexml::nameNumber (i) + "=\"\"";
+    many += ">";
+    for (size_t i = 255; i < (size_t) StandaloneSettings::maxFileNames - 6;)
+    {
+        many += "<b";
+        for (const auto end = std::min (i + 255, (size_t) StandaloneSettings::maxFileNames - 6); i < end; ++i)
+            many += " " + hostilexml::nameNumber (i) + "=\"\"";
+        many += "/>";
+    }
+    many += "</a></VALUE>\n";
+    const std::string setup = "<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\"/></VALUE>\n";
+
+    juce::XmlElement newSetup ("DEVICESETUP");
+    for (const auto* attribute : { "deviceType", "audioOutputDeviceName", "audioDeviceRate", "audioDeviceBufferSize", "audioDeviceOutChans" })
+        newSetup.setAttribute (attribute, "1");
+
+    juce::StringPairArray kept[2];
+    for (const bool setupFirst : { true, false })
+    {
+        SCOPED_TRACE (setupFirst ? "the audio set-up first" : "the audio set-up last");
+        const auto text = settingsDocument (setupFirst ? setup + many : many + setup);
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        {
+            StandaloneSettings settings (file);
+            ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+            ASSERT_TRUE (settings.containsKey ("extra"));
+            settings.setValue ("audioSetup", &newSetup);
+            ASSERT_TRUE (settings.save());
+        }
+        StandaloneSettings reread (file);
+        ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
+        EXPECT_TRUE (reread.containsKey ("extra"));
+        EXPECT_EQ (reread.getValue ("audioSetup"), newSetup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        kept[setupFirst ? 0 : 1] = reread.getAllProperties();
+    }
+    for (const auto* key : { "extra", "audioSetup" })
+        EXPECT_EQ (kept[0][key], kept[1][key]) << key;
+}
+
+// An audio set-up held as text with blank text or CDATA inside reads back,
+// once saved, as it was saved, at every load after.
+TEST_F (StandaloneSettingsFile, anAudioSetUpHeldAsTextReadsBackAsSavedAtEveryLoad)
+{
+    const char* const setups[] = { "&lt;DEVICESETUP&gt;&lt;![CDATA[  ]]&gt;&lt;/DEVICESETUP&gt;",
+                                   "&lt;DEVICESETUP&gt;&lt;![CDATA[ \n ]]&gt;&lt;MIDIINPUT name=\"k\"/&gt;&lt;![CDATA[ ]]&gt;&lt;/DEVICESETUP&gt;",
+                                   "&lt;DEVICESETUP&gt;  &lt;MIDIINPUT name=\"k\"/&gt; &lt;/DEVICESETUP&gt;",
+                                   "&lt;DEVICESETUP&gt;&lt;![CDATA[x]]&gt;&lt;/DEVICESETUP&gt;" };
+    for (const auto* setup : setups)
+    {
+        SCOPED_TRACE (setup);
+        const auto text = settingsDocument (juce::String ("<VALUE name='audioSetup' val='") + setup + "'/>\n");
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+        juce::String first;
+        for (int load = 0; load < 4; ++load)
+        {
+            StandaloneSettings settings (file);
+            ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+            const auto now = settings.getValue ("audioSetup");
+            if (load == 0)
+                first = now;
+            else
+                EXPECT_EQ (now, first) << "load " << load << "\n" << file.loadFileAsString();
+            settings.setValue ("windowX", load);
+            ASSERT_TRUE (settings.save());
+        }
+    }
 }
