@@ -1018,8 +1018,9 @@ TEST (HostedWhileTheTransportRolls, aValueHandedBackAfterTheNextMovePutsNoMacroB
 // host plays its lanes, and moves the macros there. The host is never called
 // off its UI thread and records no edit, neither while it plays nor when it
 // saves; what it shows equals the state, within turns of its run loop where it
-// offers one, else once it has taken the state. Then with the transport
-// standing, writes from its UI thread and states taken, the same.
+// offers one, else once it has taken the state. Then the transport stops and
+// the host writes from its UI thread: what the writes move reaches its view
+// the same way. A save with nothing moved asks the host to read nothing back.
 TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnItsUiThreadAlone)
 {
     const std::vector<std::pair<juce::String, double>> lanes[] = {
@@ -1064,10 +1065,23 @@ TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnIt
         ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return host.blocksRun() >= 3; })) << form;
         for (const auto& move : hostMoves)
         {
+            const auto context = form + ", the transport stopped: " + describe (move);
+            sideOf (twins.standing).write (move);
+            const auto expected = normalisedValuesOfChunk (twins.standing.saveState());
             side.write (move);
-            host.saveState();
+            if (learns == Learns::byItsNextCall)
+                host.saveState();
+            double seconds = 0.0;
+            EXPECT_TRUE (hostComesToShow ([&host] (const char* name) {
+                host.turn();
+                return host.read (name);
+            }, expected, seconds)) << context;
             expectAStateTakenNowSavesWhatTheHostShows (side);
         }
+        const int readBacks = host.readBacks();
+        for (int i = 0; i < 3; ++i)
+            host.saveState();
+        EXPECT_EQ (host.readBacks(), readBacks) << form << ": saves with nothing moved";
         host.stopAudio();
         expectNoCallOffTheUiThreadAndNoEdit (host, form.toRawUTF8());
     }
