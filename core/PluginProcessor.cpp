@@ -474,20 +474,17 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
     // (the switch at 0.7): the parameter keeps the nearest legal one, and the
     // writer is told which on the thread that wrote, as every own change is
     // (a VST3 wrapper keeps only the echo of the host's own value from the
-    // host, and tells it the rest on its UI thread). The host is owed the value
-    // kept at the next state too, and so it is
-    // for every write of a macro: a host may hand a value the plug-in reported
-    // with a block back to the plug-in's controller, later, as a write it never
-    // shows itself.
+    // host, and tells it the rest on its UI thread). The host is owed the
+    // value kept at its next state call too, and so it is for every write of
+    // a macro: a host may hand a value the plug-in reported with a block back
+    // to the plug-in's controller, later, as a write it never shows itself.
     if (! notifyingOwnChanges && parameterIndex < numAnnounceable)
     {
         const auto kept = p->getValue();
         if (! (std::abs (kept - newValue) <= 1.0e-5f))
         {
-            {
-                const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
-                p->sendValueChangedMessageToListeners (kept);
-            }
+            const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
+            p->sendValueChangedMessageToListeners (kept);
             oweHostAnnouncement (parameterIndex);
         }
         else if (p == stressParam || p == spikeParam || p == bleedParam || p == fluidParam)
@@ -500,10 +497,9 @@ void AudioPluginAudioProcessor::parameterValueChanged (int parameterIndex, float
                 p->setValue (given);
                 if (actsAsMessageThread())
                     toldHost[(size_t) parameterIndex].store (given, std::memory_order_release);
-                {
-                    const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
-                    p->sendValueChangedMessageToListeners (given);
-                }
+
+                const juce::ScopedValueSetter<bool> own (notifyingOwnChanges, true);
+                p->sendValueChangedMessageToListeners (given);
                 oweHostAnnouncement (parameterIndex);
             }
             else
