@@ -793,6 +793,19 @@ struct HostSide
 // on, or else by its next call on that thread (here a state taken).
 enum class Learns { withinTurns, byItsNextCall };
 
+// The host comes to show the values expected: within turns of its UI loop,
+// or by its next call, which is then made.
+::testing::AssertionResult hostLearns (const HostSide& host, Learns learns, const std::map<juce::String, double>& expected,
+                                       double& seconds)
+{
+    if (learns == Learns::byItsNextCall)
+        host.saveState();
+    return hostComesToShow ([&host] (const char* name) {
+        host.turn();
+        return host.read (name);
+    }, expected, seconds);
+}
+
 // The host whose transport rolls is written each move, as its twin that
 // stands: it comes to show what the twin's state saves.
 void expectTheRollingHostLearnsEveryMove (const HostSide& rolling, const HostSide& standing, Learns learns)
@@ -812,15 +825,8 @@ void expectTheRollingHostLearnsEveryMove (const HostSide& rolling, const HostSid
         // The write reaches the rolling plug-in with its blocks.
         ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return rolling.blocksRun() >= blocksBefore + 3; }))
             << context;
-        if (learns == Learns::byItsNextCall)
-            rolling.saveState();
-
         double seconds = 0.0;
-        const auto read = [&rolling] (const char* name) {
-            rolling.turn();
-            return rolling.read (name);
-        };
-        EXPECT_TRUE (hostComesToShow (read, expected, seconds)) << context;
+        EXPECT_TRUE (hostLearns (rolling, learns, expected, seconds)) << context;
         // Reported, not judged: a loaded machine decides the time.
         std::cout << "  " << context << ": the host shows the plug-in's values after " << seconds << " s" << std::endl;
     }
@@ -1046,19 +1052,14 @@ TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnIt
             const int blocksBefore = host.blocksRun();
             host.automate (lane);
             ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return host.blocksRun() >= blocksBefore + 3; })) << form;
-            if (learns == Learns::byItsNextCall)
-                host.saveState();
             double seconds = 0.0;
-            EXPECT_TRUE (hostComesToShow ([&host] (const char* name) {
-                host.turn();
-                return host.read (name);
-            }, expected, seconds)) << form;
+            EXPECT_TRUE (hostLearns (side, learns, expected, seconds)) << form;
             std::cout << "  " << form << ", automation: the host shows the plug-in's values after " << seconds << " s" << std::endl;
         }
         EXPECT_GE (macroMoves, 4) << form << ": the automation should move the macros";
 
-        // Saves while it plays, then with the transport standing, writes from
-        // the UI thread and saves.
+        // Saves while it plays; then the transport stops, and the host writes
+        // from its UI thread.
         for (int i = 0; i < 3; ++i)
             expectAStateTakenNowSavesWhatTheHostShows (side);
         host.startAudio (false);
@@ -1069,13 +1070,8 @@ TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnIt
             sideOf (twins.standing).write (move);
             const auto expected = normalisedValuesOfChunk (twins.standing.saveState());
             side.write (move);
-            if (learns == Learns::byItsNextCall)
-                host.saveState();
             double seconds = 0.0;
-            EXPECT_TRUE (hostComesToShow ([&host] (const char* name) {
-                host.turn();
-                return host.read (name);
-            }, expected, seconds)) << context;
+            EXPECT_TRUE (hostLearns (side, learns, expected, seconds)) << context;
             expectAStateTakenNowSavesWhatTheHostShows (side);
         }
         const int readBacks = host.readBacks();
