@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include <dlfcn.h>
@@ -259,4 +261,74 @@ TEST_F (HostedEditor, WhatTheHostsWritesMoveWhileTheTransportRollsReachesItsView
     audio.join();
     instance().setPlayHead (nullptr);
     EXPECT_GT (blocks.load(), 0);
+}
+
+// The user's own moves in the editor are edits the host records, each inside a
+// gesture: the pad dragged, the randomise button pressed. What follows them
+// (the macros the pad and the randomise step move) reaches the host's view
+// without a gesture, as nothing a user did to those parameters.
+TEST_F (HostedEditor, TheUsersMovesAreEditsInsideGesturesAndWhatFollowsThemIsNone)
+{
+    if (std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
+
+    struct Watch final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int index, float) override { ++changes[index]; }
+        void parameterGestureChanged (int index, bool starting) override { (starting ? begun : ended)[index]++; }
+        std::map<int, int> changes, begun, ended;
+    } watch;
+
+    std::map<juce::String, int> indexOf;
+    for (const auto* name : { "Fluid", "Stress", "Bleed", "Spike", "MatterX", "MatterY", "Random" })
+    {
+        auto* p = quavirhost::findParameter (instance(), name);
+        ASSERT_NE (p, nullptr) << name;
+        indexOf[name] = p->getParameterIndex();
+        p->addListener (&watch);
+    }
+    const auto macrosBefore = [&] {
+        std::map<juce::String, float> v;
+        for (const auto* m : { "Fluid", "Stress", "Bleed", "Spike" })
+            v[m] = quavirhost::findParameter (instance(), m)->getValue();
+        return v;
+    }();
+
+    {
+        quavirhost::EditorWindow window (instance());
+        ASSERT_TRUE (window.isOpen());
+        ASSERT_TRUE (window.waitUntilDrawn());
+        const auto at = window.getScreenBounds().getPosition();
+        auto pointer = [&] (const juce::String& what) {
+            ASSERT_EQ (std::system (("xdotool " + what).toRawUTF8()), 0) << what;
+            quavirhost::runMessageLoop (100);
+        };
+
+        // A drag across the pad, then a press of the randomise button.
+        pointer ("mousemove " + juce::String (at.x + 300) + " " + juce::String (at.y + 300) + " mousedown 1");
+        for (int step = 1; step <= 5; ++step)
+            pointer ("mousemove " + juce::String (at.x + 300 + step * 40) + " " + juce::String (at.y + 300 + step * 20));
+        pointer ("mouseup 1");
+        pointer ("mousemove " + juce::String (at.x + 96) + " " + juce::String (at.y + 144) + " click 1");
+
+        ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] {
+            return watch.ended[indexOf["Random"]] >= 1 && quavirhost::findParameter (instance(), "Fluid")->getValue() != macrosBefore.at ("Fluid");
+        })) << "the drag and the press reach the host";
+    }
+
+    for (const auto* edited : { "MatterX", "MatterY", "Random" })
+    {
+        EXPECT_GE (watch.begun[indexOf[edited]], 1) << edited;
+        EXPECT_EQ (watch.begun[indexOf[edited]], watch.ended[indexOf[edited]]) << edited;
+        EXPECT_GE (watch.changes[indexOf[edited]], 1) << edited;
+    }
+    for (const auto* following : { "Fluid", "Stress", "Bleed", "Spike" })
+    {
+        EXPECT_EQ (watch.begun[indexOf[following]], 0) << following << " is no user's edit";
+        EXPECT_GE (watch.changes[indexOf[following]], 1) << following << " reaches the host's view";
+    }
+    EXPECT_NE (quavirhost::findParameter (instance(), "MatterX")->getValue(), 0.5f);
+
+    for (const auto& [name, index] : indexOf)
+        quavirhost::findParameter (instance(), name)->removeListener (&watch);
 }
