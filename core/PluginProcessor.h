@@ -376,7 +376,8 @@ private:
     static thread_local bool announcingOwedValues;
     // True on the message thread and on a thread holding its loop (a VST3 host
     // writing from its UI thread): such a thread may wait for the computation's
-    // lock, runs what the message thread runs, and tells the host at once.
+    // lock and runs what the message thread runs. What it changes reaches the
+    // host within the call when it is the host's own thread.
     static bool actsAsMessageThread() noexcept;
 
     // Posts a list to the engine's inport with this tag, delivered at the start of the next block.
