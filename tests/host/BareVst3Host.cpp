@@ -313,8 +313,8 @@ struct Host::Plugin
     }
 };
 
-Host::Host (const juce::File& bundle, EditsBack back, RunLoop runLoop)
-    : plugin (std::make_unique<Plugin>()), editsBack (back)
+Host::Host (const juce::File& bundle, RunLoop runLoop)
+    : plugin (std::make_unique<Plugin>())
 {
     auto& p = *plugin;
     if (runLoop == RunLoop::offered)
@@ -446,11 +446,6 @@ void Host::startAudio (bool transportRolls)
             data.outputParameterChanges = nullptr;
             data.processContext = &context;
             plugin->processor->process (data);
-            {
-                const juce::ScopedLock sl (lock);
-                pending.insert (pending.end(), afterNextBlock.begin(), afterNextBlock.end());
-                afterNextBlock.clear();
-            }
 
             position += blockSize;
             ++blocks;
@@ -482,8 +477,6 @@ void Host::write (const std::vector<std::pair<juce::String, double>>& values)
     const juce::ScopedLock sl (lock);
     for (const auto& [title, value] : values)
         pending.emplace_back (ids.at (title), value);
-    afterNextBlock.insert (afterNextBlock.end(), heldEdits.begin(), heldEdits.end());
-    heldEdits.clear();
 }
 
 void Host::automate (const std::vector<std::pair<juce::String, double>>& values)
@@ -525,19 +518,12 @@ double Host::read (const juce::String& title) const
     return it == view.end() ? -1.0 : it->second;
 }
 
-int Host::editsOf (const juce::String& title) const
-{
-    const juce::ScopedLock sl (lock);
-    const auto it = edits.find (ids.at (title));
-    return it == edits.end() ? 0 : it->second;
-}
-
 void Host::edited (unsigned int id, double value)
 {
     const juce::ScopedLock sl (lock);
     view[id] = value;
     ++edits[id];
-    (editsBack == EditsBack::withTheNextBlock ? pending : heldEdits).emplace_back (id, value);
+    pending.emplace_back (id, value);
 }
 
 juce::MemoryBlock Host::saveState()

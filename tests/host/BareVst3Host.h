@@ -17,9 +17,8 @@
 // controller asks it to (restartComponent with kParamValuesChanged): the host
 // passes no output parameter changes to its blocks, so what a plug-in reports
 // only there never reaches it. An edit goes back to the processor with the
-// next block, as a host hands on an edit made in a plug-in's own window, or,
-// for a host that is slower about it, with the block after the one that takes
-// the host's next write. The thread that makes it is the host's UI thread;
+// next block, as a host hands on an edit made in a plug-in's own window. The
+// thread that makes it is the host's UI thread;
 // every call into the host's component handler from any other thread is
 // counted. A host may offer its run loop through its context: its timers then
 // run on its UI thread, at each turn().
@@ -28,10 +27,8 @@ namespace bare
 class Host
 {
 public:
-    enum class EditsBack { withTheNextBlock, afterTheNextWrite };
     enum class RunLoop { none, offered };
-    explicit Host (const juce::File& bundle, EditsBack editsBack = EditsBack::withTheNextBlock,
-                   RunLoop runLoop = RunLoop::none);
+    explicit Host (const juce::File& bundle, RunLoop runLoop = RunLoop::none);
     ~Host();
 
     // Empty when the plug-in loaded and runs; otherwise why not.
@@ -67,8 +64,6 @@ public:
 
     // What the host shows for the parameter.
     double read (const juce::String& title) const;
-    // How many edits the controller has made of it.
-    int editsOf (const juce::String& title) const;
 
     // The component's state as the host saves it, and the same handed to both
     // halves as a host loads it (the component, then the controller), after
@@ -91,9 +86,6 @@ private:
     std::map<unsigned int, double> view;
     std::map<unsigned int, int> edits;
     std::vector<std::pair<unsigned int, double>> pending;
-    // Edits held back, and those to follow the block that takes the next write.
-    const EditsBack editsBack;
-    std::vector<std::pair<unsigned int, double>> heldEdits, afterNextBlock;
 
     std::thread audio;
     std::atomic<bool> stopping { false };

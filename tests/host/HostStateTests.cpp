@@ -718,7 +718,6 @@ const HostMove hostMoves[] = { { "a pad move", { { "MatterX", 0.12f }, { "Matter
                                { "a pad move", { { "MatterX", 0.28f }, { "MatterY", 0.09f } } },
                                { "Bend between steps", { { "Bend", 0.3728f } } },
                                { "Instability between steps", { { "Instability", 0.3728f } } } };
-constexpr int padMoves = 5;
 const char* const macroNames[] = { "Fluid", "Stress", "Bleed", "Spike" };
 
 juce::String describe (const HostMove& move)
@@ -921,8 +920,8 @@ namespace
 {
 struct BareTwins
 {
-    explicit BareTwins (bare::Host::EditsBack editsBack, bare::Host::RunLoop runLoop = bare::Host::RunLoop::none)
-        : rolling (pluginBundle, editsBack, runLoop), standing (pluginBundle)
+    explicit BareTwins (bare::Host::RunLoop runLoop = bare::Host::RunLoop::none)
+        : rolling (pluginBundle, runLoop), standing (pluginBundle)
     {
     }
 
@@ -969,7 +968,7 @@ TEST (HostedWhileTheTransportRolls, aHostThatPassesNoOutputChangesLearnsWhatWrit
 {
     for (const auto& [runLoop, learns] : bareHostForms)
     {
-        BareTwins twins (bare::Host::EditsBack::withTheNextBlock, runLoop);
+        BareTwins twins (runLoop);
         ASSERT_TRUE (twins.start()) << nameOf (runLoop);
         auto& rolling = twins.rolling;
         expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing), learns);
@@ -995,13 +994,13 @@ TEST (HostedWhileTheTransportRolls, aHostThatPassesNoOutputChangesLearnsWhatWrit
 // put the macro back there, for the host, the state or the sound.
 TEST (HostedWhileTheTransportRolls, aValueHandedBackAfterTheNextMovePutsNoMacroBack)
 {
-    BareTwins twins (bare::Host::EditsBack::afterTheNextWrite);
+    BareTwins twins;
     ASSERT_TRUE (twins.start());
     auto& rolling = twins.rolling;
     expectTheRollingHostLearnsEveryMove (sideOf (rolling), sideOf (twins.standing), Learns::byItsNextCall);
 
-    // The host hands back what it shows, with the block after the one that
-    // takes this write, which moves nothing.
+    // The host hands back what it shows of the macros in the same block as a
+    // pad move, after it: values the macros have just left.
     std::vector<std::pair<juce::String, double>> shown { { "Random", 0.0 } };
     for (const auto* m : macroNames)
         shown.emplace_back (m, rolling.read (m));
@@ -1036,7 +1035,7 @@ TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnIt
     for (const auto& [runLoop, learns] : bareHostForms)
     {
         const juce::String form (nameOf (runLoop));
-        BareTwins twins (bare::Host::EditsBack::withTheNextBlock, runLoop);
+        BareTwins twins (runLoop);
         ASSERT_TRUE (twins.start()) << form;
         auto& host = twins.rolling;
         const auto side = sideOf (host);
