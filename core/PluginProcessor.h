@@ -350,9 +350,10 @@ private:
     // A value the plug-in sets on its own (a macro following the model, the
     // step a switch or a stepped parameter keeps in place of a write) goes out
     // to the parameter's listeners, the host's wrapper among them, on the
-    // thread that made it. The wrapper tells the host on the host's UI thread
-    // alone: inside the host's call when it was made there, otherwise with the
-    // block and at the next turn of the host's UI thread it gets. The host is
+    // thread that made it. The wrapper calls the host on the host's UI thread
+    // alone: inside the host's call when it was made there, otherwise at the
+    // next turn of the host's UI thread it gets; either way the next block
+    // reports it too, for a host that shows a block's reports. The host is
     // owed it once more when it next takes the state, inside that call, after
     // it has handed over its writes: every parameter the plug-in moved or
     // snapped, and every macro the host wrote (a host may hand a block's report

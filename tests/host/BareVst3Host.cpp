@@ -209,6 +209,63 @@ struct Changes final : HostObject<Vst::IParameterChanges>
     std::vector<ValueQueue> queues;
 };
 
+// What a block reports of its parameters, in room made beforehand.
+struct OutputQueue final : HostObject<Vst::IParamValueQueue>
+{
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
+    {
+        if (index < 0 || index >= (int32) points.size())
+            return kInvalidArgument;
+        sampleOffset = points[(size_t) index].first;
+        v = points[(size_t) index].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue v, int32& index) override
+    {
+        if (points.size() == points.capacity())
+            return kResultFalse;
+        index = (int32) points.size();
+        points.emplace_back (sampleOffset, v);
+        return kResultOk;
+    }
+
+    Vst::ParamID id = 0;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+};
+
+struct OutputChanges final : HostObject<Vst::IParameterChanges>
+{
+    OutputChanges()
+    {
+        queues.resize (64);
+        for (auto& q : queues)
+            q.points.reserve (16);
+    }
+    int32 PLUGIN_API getParameterCount() override { return used; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < used ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (index = 0; index < used; ++index)
+            if (queues[(size_t) index].id == id)
+                return &queues[(size_t) index];
+        if (used == (int32) queues.size())
+            return nullptr;
+        index = used++;
+        queues[(size_t) index].id = id;
+        queues[(size_t) index].points.clear();
+        return &queues[(size_t) index];
+    }
+    void clear() { used = 0; }
+
+    std::vector<OutputQueue> queues;
+    int32 used = 0;
+};
+
 struct Handler final : HostObject<Vst::IComponentHandler>
 {
     Handler (std::function<void (Vst::ParamID, double)> onEdit, std::function<void (int32)> onRestart,
@@ -313,8 +370,8 @@ struct Host::Plugin
     }
 };
 
-Host::Host (const juce::File& bundle, RunLoop runLoop)
-    : plugin (std::make_unique<Plugin>())
+Host::Host (const juce::File& bundle, RunLoop runLoop, Outputs outputs)
+    : plugin (std::make_unique<Plugin>()), takesOutputs (outputs == Outputs::shown)
 {
     auto& p = *plugin;
     if (runLoop == RunLoop::offered)
@@ -403,7 +460,7 @@ Host::~Host()
     plugin.reset();
 }
 
-void Host::startAudio (bool transportRolls)
+void Host::startAudio (bool transportRolls, int maxBlocks)
 {
     stopAudio();
     if (! error().isEmpty())
@@ -411,7 +468,8 @@ void Host::startAudio (bool transportRolls)
 
     stopping = false;
     blocks = 0;
-    audio = std::thread ([this, transportRolls] {
+    audio = std::thread ([this, transportRolls, maxBlocks] {
+        OutputChanges reported;
         std::vector<float> left (blockSize), right (blockSize);
         float* channels[] { left.data(), right.data() };
         Vst::AudioBusBuffers out {};
@@ -419,7 +477,7 @@ void Host::startAudio (bool transportRolls)
         out.channelBuffers32 = channels;
         int64 position = 0;
 
-        while (! stopping)
+        for (int run = 0; ! stopping && run != maxBlocks; ++run)
         {
             Changes changes;
             {
@@ -443,16 +501,34 @@ void Host::startAudio (bool transportRolls)
             data.numOutputs = 1;
             data.outputs = &out;
             data.inputParameterChanges = &changes;
-            data.outputParameterChanges = nullptr;
+            reported.clear();
+            data.outputParameterChanges = takesOutputs ? &reported : nullptr;
             data.processContext = &context;
             plugin->processor->process (data);
 
+            // The host shows at once the last value the block reports of each.
+            {
+                const juce::ScopedLock sl (lock);
+                for (int32 i = 0; i < reported.used; ++i)
+                    if (const auto& q = reported.queues[(size_t) i]; ! q.points.empty())
+                        view[q.id] = q.points.back().second;
+            }
+
             position += blockSize;
             ++blocks;
+            if (blockHook)
+                blockHook (blocks.load());
             // Paced, not timed: a block's worth of real time at most.
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
+}
+
+void Host::runBlocks (bool transportRolls, int count)
+{
+    startAudio (transportRolls, count);
+    if (audio.joinable())
+        audio.join();
 }
 
 void Host::stopAudio()
@@ -477,6 +553,12 @@ void Host::write (const std::vector<std::pair<juce::String, double>>& values)
     const juce::ScopedLock sl (lock);
     for (const auto& [title, value] : values)
         pending.emplace_back (ids.at (title), value);
+}
+
+void Host::writeToControllerAlone (const std::vector<std::pair<juce::String, double>>& values)
+{
+    for (const auto& [title, value] : values)
+        plugin->controller->setParamNormalized (ids.at (title), value);
 }
 
 void Host::automate (const std::vector<std::pair<juce::String, double>>& values)

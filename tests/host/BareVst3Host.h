@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -11,12 +12,13 @@
 // A host made of nothing but the VST3 interfaces, as a small DAW is: it loads
 // the bundle's module, makes the component and its controller and connects
 // them, runs blocks on an audio thread of its own with a transport that rolls
-// or stands, and keeps its own view of every parameter. That view changes only
-// by the host's own writes, by the controller's edits (performEdit), each of
-// which it records as an undo step, and by reading every value back when the
-// controller asks it to (restartComponent with kParamValuesChanged): the host
-// passes no output parameter changes to its blocks, so what a plug-in reports
-// only there never reaches it. An edit goes back to the processor with the
+// or stands, and keeps its own view of every parameter. That view changes by
+// the host's own writes, by the controller's edits (performEdit), each of
+// which it records as an undo step, by reading every value back when the
+// controller asks it to (restartComponent with kParamValuesChanged), and, in a
+// host that takes them, by what each block reports in its output parameter
+// changes, shown as the block ends. A host that passes none never learns what
+// a plug-in reports only there. An edit goes back to the processor with the
 // next block, as a host hands on an edit made in a plug-in's own window. The
 // thread that makes it is the host's UI thread;
 // every call into the host's component handler from any other thread is
@@ -28,18 +30,25 @@ class Host
 {
 public:
     enum class RunLoop { none, offered };
-    explicit Host (const juce::File& bundle, RunLoop runLoop = RunLoop::none);
+    enum class Outputs { passedNone, shown };
+    explicit Host (const juce::File& bundle, RunLoop runLoop = RunLoop::none, Outputs outputs = Outputs::passedNone);
     ~Host();
 
     // Empty when the plug-in loaded and runs; otherwise why not.
     const juce::String& error() const noexcept { return loadError; }
 
-    // Blocks on the host's audio thread from now on, the transport rolling or
-    // not, paced like real time; stopAudio waits for the last to end.
-    void startAudio (bool transportRolls);
+    // Blocks on the host's audio thread from now on (or only so many), the
+    // transport rolling or not, paced like real time; stopAudio waits for the
+    // last to end.
+    void startAudio (bool transportRolls, int maxBlocks = -1);
+    // So many blocks on the audio thread, returning once the last has ended.
+    void runBlocks (bool transportRolls, int count);
     void stopAudio();
     // Blocks run since the audio started.
     int blocksRun() const noexcept { return blocks.load(); }
+    // Called on the audio thread after each block has ended, and its report
+    // is shown, with the count of blocks run; set before the audio starts.
+    void onEachBlock (std::function<void (int)> hook) { blockHook = std::move (hook); }
 
     // Parameters by their title, as a host lists them.
     bool has (const juce::String& title) const { return ids.count (title) != 0; }
@@ -51,6 +60,11 @@ public:
     // Automation played back: the values reach the processor in the next
     // block alone, as a host hands on its automation lanes.
     void automate (const std::vector<std::pair<juce::String, double>>& values);
+
+    // Values the host's processor had with a block, handed on to the
+    // controller later, on the UI thread, as a host does when something next
+    // reads them.
+    void writeToControllerAlone (const std::vector<std::pair<juce::String, double>>& values);
 
     // One turn of the host's UI loop, on its UI thread: the run loop's timers
     // that are due, when it offers one.
@@ -87,6 +101,8 @@ private:
     std::map<unsigned int, int> edits;
     std::vector<std::pair<unsigned int, double>> pending;
 
+    const bool takesOutputs;
+    std::function<void (int)> blockHook;
     std::thread audio;
     std::atomic<bool> stopping { false };
     std::atomic<int> blocks { 0 };

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 #include <map>
+#include <mutex>
 
 extern juce::File pluginBundle;
 
@@ -1080,4 +1081,221 @@ TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnIt
         host.stopAudio();
         expectNoCallOffTheUiThreadAndNoEdit (host, form.toRawUTF8());
     }
+}
+
+// A host that takes what its blocks report and offers no run loop, as a DAW
+// with the plug-in's window closed: what the plug-in moves or snaps reaches
+// its view from the blocks' output changes within two blocks of the host's
+// write, standing or rolling, with no state call and no edit. Whichever comes
+// first, the write to the controller on the host's UI thread or the block
+// that carries it. What a block reports is the very number the host reads
+// back at its next state call.
+namespace
+{
+std::map<juce::String, double> shownBy (const bare::Host& host)
+{
+    std::map<juce::String, double> shown;
+    for (const auto& r : nineParameters)
+        shown[r.name] = host.read (r.name);
+    return shown;
+}
+
+// Two whole blocks have run since `blocksBefore`: the one under way then may
+// have missed what came meanwhile.
+::testing::AssertionResult twoBlocksRunSince (const bare::Host& host, int blocksBefore)
+{
+    if (quavirhost::runMessageLoopUntil ([&] { return host.blocksRun() >= blocksBefore + 3; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no blocks";
+}
+
+enum class WriteOrder { controllerFirst, blockFirst };
+const char* nameOf (WriteOrder order)
+{
+    return order == WriteOrder::controllerFirst ? "the write reaches the controller, then a block"
+                                                : "a block carries the write, then the controller hears it";
+}
+} // namespace
+
+TEST (HostedWithOutputChangesShown, whatAWriteMovesOrSnapsReachesTheViewWithinTwoBlocksAsTheNextReadBackHasIt)
+{
+    for (const bool rolls : { false, true })
+        for (const auto order : { WriteOrder::controllerFirst, WriteOrder::blockFirst })
+        {
+            const auto form = juce::String (rolls ? "rolling, " : "standing, ") + nameOf (order);
+            bare::Host host (pluginBundle, bare::Host::RunLoop::none, bare::Host::Outputs::shown);
+            ASSERT_TRUE (host.error().isEmpty()) << host.error();
+            host.startAudio (rolls);
+            ASSERT_TRUE (twoBlocksRunSince (host, 0)) << form;
+
+            int macroMoves = 0;
+            for (const auto& move : hostMoves)
+            {
+                const auto context = form + ": " + describe (move);
+                std::vector<std::pair<juce::String, double>> writes;
+                for (const auto& [name, value] : move.writes)
+                    writes.emplace_back (name, value);
+
+                const auto before = shownBy (host);
+                const int readBacks = host.readBacks();
+                const int blocksBefore = host.blocksRun();
+                if (order == WriteOrder::controllerFirst)
+                {
+                    host.write (writes);
+                }
+                else
+                {
+                    host.automate (writes);
+                    ASSERT_TRUE (twoBlocksRunSince (host, blocksBefore)) << context;
+                    host.writeToControllerAlone (writes);
+                }
+                ASSERT_TRUE (twoBlocksRunSince (host, host.blocksRun())) << context;
+
+                // What the blocks reported, before any state call: the state's
+                // values, to the last bit of what a read-back then gives.
+                const auto fromBlocks = shownBy (host);
+                EXPECT_EQ (host.readBacks(), readBacks) << context;
+                const auto saved = normalisedValuesOfChunk (host.saveState());
+                const auto readBack = shownBy (host);
+                for (const auto& r : nineParameters)
+                {
+                    EXPECT_NEAR (fromBlocks.at (r.name), saved.at (r.name), 1.0e-5) << context << ", " << r.name;
+                    EXPECT_EQ (fromBlocks.at (r.name), readBack.at (r.name)) << context << ", " << r.name;
+                }
+                for (const auto* m : macroNames)
+                    macroMoves += std::abs (fromBlocks.at (m) - before.at (m)) > 1.0e-4 ? 1 : 0;
+            }
+            EXPECT_GE (macroMoves, 8) << form << ": the pad moves should move the macros";
+            host.stopAudio();
+            expectNoCallOffTheUiThreadAndNoEdit (host, form.toRawUTF8());
+        }
+}
+
+// A lane plays a stepped parameter through values between its steps, some
+// held for several blocks. The host shows the lane's value as it writes it;
+// after every block it shows the step the plug-in keeps, even where the
+// plug-in kept and reported that same step before.
+TEST (HostedWithOutputChangesShown, aSteppedLaneBetweenStepsShowsAStepAfterEveryBlock)
+{
+    struct Lane { const char* name; int steps; };
+    const Lane lanes[] = { { "Bend", 12 }, { "Instability", 100 } };
+    auto valueAt = [] (int block) {
+        // Held for three blocks at a time, never on a step of either lane.
+        return 0.0237 + 0.0131 * (block / 3);
+    };
+    constexpr int rampBlocks = 180;
+
+    for (const bool rolls : { false, true })
+    {
+        const juce::String form (rolls ? "rolling" : "standing");
+        bare::Host host (pluginBundle, bare::Host::RunLoop::none, bare::Host::Outputs::shown);
+        ASSERT_TRUE (host.error().isEmpty()) << host.error();
+
+        std::mutex seenLock;
+        std::vector<juce::String> offStep;
+        std::atomic<int> checked { 0 };
+        std::atomic<int> written { -1 }; // the block whose lane values the last block carried
+        host.onEachBlock ([&] (int blocks) {
+            if (const int w = written.load(); w >= 0 && w < rampBlocks)
+            {
+                for (const auto& lane : lanes)
+                {
+                    // The step nearest to the value written; either of two
+                    // where it lies halfway between them.
+                    const auto shown = host.read (lane.name) * lane.steps;
+                    const auto written = valueAt (w) * lane.steps;
+                    const bool halfway = std::abs (written - std::floor (written) - 0.5) < 1.0e-6;
+                    if (std::abs (shown - std::round (shown)) > 1.0e-4
+                        || std::abs (shown - written) > (halfway ? 0.5 + 1.0e-4 : 0.5))
+                    {
+                        const std::lock_guard<std::mutex> sl (seenLock);
+                        offStep.push_back (juce::String (lane.name) + " written " + juce::String (valueAt (w))
+                                           + ", shown " + juce::String (host.read (lane.name)) + " after block "
+                                           + juce::String (blocks));
+                    }
+                }
+                ++checked;
+            }
+            const int next = written.load() + 1;
+            if (next < rampBlocks)
+                host.automate ({ { lanes[0].name, valueAt (next) }, { lanes[1].name, valueAt (next) } });
+            written = next;
+        });
+        host.startAudio (rolls);
+        ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] { return checked.load() >= rampBlocks; })) << form;
+        host.stopAudio();
+
+        EXPECT_TRUE (offStep.empty()) << form << ": " << offStep.size() << " reads off a step, the first: "
+                                      << (offStep.empty() ? juce::String() : offStep.front());
+        expectNoCallOffTheUiThreadAndNoEdit (host, form.toRawUTF8());
+    }
+}
+
+// What a host writes to a macro it reads back as the very number it wrote,
+// after a state call and in what its blocks report: no value a last bit apart.
+TEST (HostedWithOutputChangesShown, aMacroTheHostWritesReadsBackAsTheNumberItWrote)
+{
+    bare::Host host (pluginBundle, bare::Host::RunLoop::none, bare::Host::Outputs::shown);
+    ASSERT_TRUE (host.error().isEmpty()) << host.error();
+    host.startAudio (false);
+    ASSERT_TRUE (twoBlocksRunSince (host, 0));
+
+    juce::Random random (41);
+    int apart = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto* name = macroNames[i % 4];
+        // A float, as the plug-in keeps it, or any number a host may write.
+        const auto value = i % 2 == 0 ? (double) random.nextFloat() : random.nextDouble();
+        host.write ({ { name, value } });
+        ASSERT_TRUE (twoBlocksRunSince (host, host.blocksRun()));
+        host.saveState();
+        if (host.read (name) != value)
+            if (++apart <= 5)
+                ADD_FAILURE() << name << ": wrote " << juce::String (value, 12) << ", reads back "
+                              << juce::String (host.read (name), 12);
+    }
+    EXPECT_EQ (apart, 0);
+    host.stopAudio();
+    expectNoCallOffTheUiThreadAndNoEdit (host, "macros written");
+}
+
+// What the plug-in moves between blocks, on a thread of its own, waits for the
+// next block's report. A state the host loads meanwhile replaces it: the
+// blocks then report what the state gave back, what the host read back at the
+// load, never the value it replaced. (JUCE's host hands such a report back to
+// the plug-in as a write of its own, which undid the load.) Here a step that
+// the last block's press handed to the plug-in's own thread moves the macros.
+TEST (HostedWithOutputChangesShown, aValueMovedBetweenBlocksAndReplacedByAStateLoadIsNeverReported)
+{
+    bare::Host host (pluginBundle, bare::Host::RunLoop::none, bare::Host::Outputs::shown);
+    ASSERT_TRUE (host.error().isEmpty()) << host.error();
+    const auto loaded = host.saveState();
+    const auto loadedValues = normalisedValuesOfChunk (loaded);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto context = "round " + juce::String (round + 1);
+        // A block that turns "Random" off, then one that presses it, the last.
+        for (const double random : { 0.0, 1.0 })
+        {
+            host.automate ({ { "Random", random } });
+            host.runBlocks (false, 1);
+        }
+
+        // The step runs on the plug-in's thread, with no block to report it.
+        ASSERT_TRUE (quavirhost::runMessageLoopUntil ([&] {
+            return normalisedValuesOfChunk (host.saveState()).at ("Fluid") != loadedValues.at ("Fluid");
+        })) << context << ": no randomise step";
+
+        host.loadState (loaded);
+        host.startAudio (false);
+        ASSERT_TRUE (twoBlocksRunSince (host, 0)) << context;
+        const auto shown = shownBy (host);
+        host.stopAudio();
+        for (const auto* m : macroNames)
+            EXPECT_NEAR (shown.at (m), loadedValues.at (m), 1.0e-5) << context << ", " << m;
+        expectAStateTakenNowSavesWhatTheHostShows (sideOf (host));
+    }
+    expectNoCallOffTheUiThreadAndNoEdit (host, "a state loaded between blocks");
 }
