@@ -146,13 +146,16 @@ inline std::string settingsOfValuesHoldingNames (int values = 254)
     return s + "</PROPERTIES>\n";
 }
 
-// What reading the largest document a limit allows may take: it takes well
-// under a second in Release, and this bound is one a loaded machine never
-// reaches while reading in time that grows with the square of the size would
-// pass it many times over.
+// What reading the largest document a limit allows may cost, in CPU time
+// (tests/support/CpuClock.h), never in time on the wall clock: on a busy
+// machine a read of well under a second of CPU waits for a core for many
+// times that (at a load of 44 on 8 cores, 1.5 s of CPU took up to 9.3 s), and
+// no bound on the wall clock separates that from a fault. The CPU time moves
+// far less with load: under a second in Release, loaded or not, while a read
+// in time that grows with the square of the size took 49 s of it.
 #if QUAVIR_HOSTILEXML_SANITIZED
-constexpr double readBoundSeconds = 40.0;
+constexpr double readBoundCpuSeconds = 40.0;
 #else
-constexpr double readBoundSeconds = 5.0;
+constexpr double readBoundCpuSeconds = 5.0;
 #endif
 } // namespace hostilexml
