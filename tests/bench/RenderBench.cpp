@@ -8,7 +8,7 @@
 // fifty times faster than real time. Run it on a quiet core, e.g.
 //   taskset -c 3 build/tests/bench/quavir_render_bench
 #include "EngineRig.h"
-#include "ThreadClock.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/FlushDenormals.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 // than wall-clock time (run it pinned to a quiet core: scripts/bench does).
 //
 //   quavir_side_by_side <QUAVIR.vst3> [--lv2 URI] [--seconds S] [--repeat N] [--block B ...]
-#include "ThreadClock.h"
+#include "tests/support/CpuClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

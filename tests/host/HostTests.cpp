@@ -2,13 +2,13 @@
 
 #include "core/PluginProcessor.h"
 #include "core/UntrustedInput.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/GrowingStates.h"
 #include "tests/support/HeldStrings.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -42,12 +42,11 @@ protected:
     quavirhost::LoadedPlugin plugin;
 };
 
-// Seconds since a time, printed with what took them.
-double reportSeconds (std::chrono::steady_clock::time_point started, const juce::String& what)
+// Seconds of CPU time, printed with what took them.
+double reportCpuSeconds (double cpu, const juce::String& what)
 {
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::cout << what << ": " << took.count() << " s" << std::endl;
-    return took.count();
+    std::cout << what << ": " << cpu << " s of CPU" << std::endl;
+    return cpu;
 }
 } // namespace
 
@@ -510,9 +509,11 @@ TEST_F (Hosted, theStateFileCheckTakesWhatTheHostSavedAndNothingElse)
         const auto file = wrapped (declaration + d.text);
         ASSERT_LE (file.getSize(), quavirhost::maxStateFileBytes) << d.name;
         juce::MemoryBlock out;
-        const auto started = std::chrono::steady_clock::now();
+        // The check is the host's own, on this thread.
+        const auto started = quavir_test::threadCpuSeconds();
         EXPECT_FALSE (quavirhost::checkedHostState (file.getData(), file.getSize(), out, error)) << d.name;
-        EXPECT_LT (reportSeconds (started, juce::String ("a state file of ") + d.name), hostilexml::readBoundSeconds);
+        EXPECT_LT (reportCpuSeconds (quavir_test::threadCpuSeconds() - started, juce::String ("a state file of ") + d.name),
+                   hostilexml::readBoundCpuSeconds);
     }
 }
 
@@ -633,9 +634,16 @@ TEST_F (Hosted, readsOrRefusesTheWidestChunksItsLimitAllowsInTimeThatGrowsWithTh
         const auto& d = documents[i];
         const auto hostState = quavirhost::withPluginChunk (before, d.text.data(), d.text.size());
         juce::String error;
-        const auto started = std::chrono::steady_clock::now();
+        // The process's CPU time, not this thread's: the host calls the plug-in
+        // on this thread, but on Linux the plug-in keeps a message thread of
+        // its own, and what a load leaves to it runs there, unseen by this
+        // thread's clock. Nothing else in the process is busy meanwhile (no
+        // audio runs, no editor is open): its other threads add only the
+        // milliseconds their timers take.
+        const auto started = quavir_test::processCpuSeconds();
         EXPECT_EQ (quavirhost::restoreStateChecked (instance(), hostState, error), taken[i]) << d.name << ": " << error;
-        EXPECT_LT (reportSeconds (started, juce::String ("a state chunk of ") + d.name), hostilexml::readBoundSeconds);
+        EXPECT_LT (reportCpuSeconds (quavir_test::processCpuSeconds() - started, juce::String ("a state chunk of ") + d.name),
+                   hostilexml::readBoundCpuSeconds);
         if (! taken[i])
         {
             EXPECT_TRUE (quavirhost::saveState (instance()) == before) << d.name;

@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -144,8 +147,10 @@ public:
             XCloseDisplay (display);
     }
 
-    // Seconds from the start until the window showed.
-    double secondsToWindow() const { return windowAfter; }
+    // The CPU time the program took, all its threads together, from its start
+    // until its window showed. Not the time on the wall clock: on a busy
+    // machine the program waits for a core far longer than it runs.
+    double cpuSecondsToWindow() const { return cpuToWindow; }
 
     // Waits until the program's window is on the screen.
     ::testing::AssertionResult showsItsWindow()
@@ -163,8 +168,10 @@ public:
             window = findWindow (DefaultRootWindow (display));
             if (window != 0)
             {
-                windowAfter = secondsSince (started);
-                std::cout << "  window after " << windowAfter << " s" << std::endl;
+                cpuToWindow = cpuSecondsSoFar();
+                std::cout << "  window after " << secondsSince (started) << " s, " << cpuToWindow << " s of CPU" << std::endl;
+                if (cpuToWindow < 0)
+                    return ::testing::AssertionFailure() << "no CPU time for process " << pid;
                 return ::testing::AssertionSuccess();
             }
             std::this_thread::sleep_for (pollInterval);
@@ -224,6 +231,34 @@ private:
             return false;
         ended = ::waitpid (pid, &status, WNOHANG) == pid;
         return ! ended;
+    }
+
+    // The user and system time of the running program, all its threads
+    // together, from /proc; -1 where it cannot be read.
+    double cpuSecondsSoFar() const
+    {
+        std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+        std::string stat;
+        std::getline (in, stat);
+        // The name in brackets may hold spaces and brackets: the fields are
+        // counted from the last closing one. utime and stime are the 14th and
+        // 15th fields, the 12th and 13th after it.
+        const auto nameEnds = stat.rfind (')');
+        if (nameEnds == std::string::npos)
+            return -1.0;
+        std::istringstream fields (stat.substr (nameEnds + 1));
+        std::string field;
+        unsigned long long user = 0, system = 0;
+        for (int i = 1; i <= 13 && fields >> field; ++i)
+        {
+            if (i == 12)
+                user = std::stoull (field);
+            else if (i == 13)
+                system = std::stoull (field);
+        }
+        if (! fields)
+            return -1.0;
+        return static_cast<double> (user + system) / static_cast<double> (::sysconf (_SC_CLK_TCK));
     }
 
     std::string describeEnd() const
@@ -297,7 +332,7 @@ private:
     int status = 0;
     bool ended = false;
     Clock::time_point started;
-    double windowAfter = 0;
+    double cpuToWindow = 0;
     Window window = 0;
 };
 
@@ -529,9 +564,9 @@ TEST_F (StandaloneProgram, writesOnlyASettingsFileItTakesAgainWhenAValueWouldGro
 
 // Files crafted against the reader's look-ups: names that all share one hash
 // under the framework's string hash, and values each holding XML whose names
-// keep within the limit one by one but not together. The window opens about
-// as soon as beside a plain file of the same size, the program ends well, and
-// it opens as soon again beside the file it wrote.
+// keep within the limit one by one but not together. The window opens for
+// about the CPU time it takes beside a plain file of the same size, the
+// program ends well, and it opens as cheaply again beside the file it wrote.
 TEST_F (StandaloneProgram, opensAsSoonBesideASettingsFileCraftedAgainstItsLookUps)
 {
     const auto plainFile = hostilexml::filled ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n",
@@ -543,6 +578,8 @@ TEST_F (StandaloneProgram, opensAsSoonBesideASettingsFileCraftedAgainstItsLookUp
         { "names-in-values", hostilexml::settingsOfValuesHoldingNames() },
     };
 
+    // CPU time, so that the load on the machine weighs little: the crafted
+    // files are read in the program's own time, beside the plain file's.
     double plain = 0;
     for (const auto& d : documents)
     {
@@ -558,9 +595,9 @@ TEST_F (StandaloneProgram, opensAsSoonBesideASettingsFileCraftedAgainstItsLookUp
             ProgramRun run (home);
             ASSERT_TRUE (run.showsItsWindow());
             if (d.text == plainFile)
-                plain = std::max (plain, run.secondsToWindow());
+                plain = std::max (plain, run.cpuSecondsToWindow());
             else  // in quadratic time, tens of seconds more
-                EXPECT_LT (run.secondsToWindow(), plain + hostilexml::readBoundSeconds);
+                EXPECT_LT (run.cpuSecondsToWindow(), plain + hostilexml::readBoundCpuSeconds);
             ASSERT_TRUE (run.closesWhenAsked());
             EXPECT_FALSE (run.output().contains ("Starting with default settings")) << run.output();
         }

@@ -146,13 +146,19 @@ inline std::string settingsOfValuesHoldingNames (int values = 254)
     return s + "</PROPERTIES>\n";
 }
 
-// What reading the largest document a limit allows may take: it takes well
-// under a second in Release, and this bound is one a loaded machine never
-// reaches while reading in time that grows with the square of the size would
-// pass it many times over.
+// What reading the largest document a limit allows may cost, in CPU time
+// (tests/support/CpuClock.h), never in time on the wall clock: on a busy
+// machine a read waits for a core far longer than it runs (at a load of 44 on
+// 8 cores, 1.5 s of CPU took up to 9.3 s), and no bound on the wall clock
+// tells that from a fault. CPU time moves far less with load: a few tenths of
+// a second in Release on a quiet core or one shared with a dozen busy
+// programs, 1.5 s at that load of 44. A read whose time grows with the square
+// of the size costs more than the bound: appending each element after a walk
+// along its siblings took 49 s, names that share one hash in a table hashed
+// as the framework hashes 6 to 8 s.
 #if QUAVIR_HOSTILEXML_SANITIZED
-constexpr double readBoundSeconds = 40.0;
+constexpr double readBoundCpuSeconds = 40.0;
 #else
-constexpr double readBoundSeconds = 5.0;
+constexpr double readBoundCpuSeconds = 5.0;
 #endif
 } // namespace hostilexml

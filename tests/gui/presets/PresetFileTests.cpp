@@ -2,11 +2,11 @@
 // refused, names, and listing.
 
 #include "presets/PresetFixture.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/HostileXml.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <iterator>
@@ -169,11 +169,12 @@ TEST (PresetFiles, TheWidestFilesAreReadOrRefusedInTimeThatGrowsWithTheirSize)
         const auto& d = documents[i];
         const auto f = folders.user.getChildFile (juce::String (d.name) + ".preset");
         ASSERT_TRUE (f.replaceWithData (d.text.data(), d.text.size()));
-        const auto started = std::chrono::steady_clock::now();
+        // The file is read on this thread.
+        const auto started = quavir_test::threadCpuSeconds();
         EXPECT_EQ (loadTreeFromFile (f).isValid(), read[i]) << d.name;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        std::cout << "a preset file of " << d.name << ": " << took.count() << " s" << std::endl;
-        EXPECT_LT (took.count(), hostilexml::readBoundSeconds) << d.name;
+        const auto cpu = quavir_test::threadCpuSeconds() - started;
+        std::cout << "a preset file of " << d.name << ": " << cpu << " s of CPU" << std::endl;
+        EXPECT_LT (cpu, hostilexml::readBoundCpuSeconds) << d.name;
     }
 }
 

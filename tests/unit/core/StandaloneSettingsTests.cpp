@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "core/StandaloneSettings.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -343,10 +344,10 @@ TEST_F (StandaloneSettingsFile, aFileOfAsManyValuesAsItsLimitHoldsIsReadInAFract
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
     ASSERT_GT (count, 69000);
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto started = quavir_test::threadCpuSeconds();
     StandaloneSettings settings (file);
-    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    std::cout << "read " << count + 1 << " values (" << text.size() << " bytes) in " << seconds << " s" << std::endl;
+    const auto seconds = quavir_test::threadCpuSeconds() - started;
+    std::cout << "read " << count + 1 << " values (" << text.size() << " bytes) in " << seconds << " s of CPU" << std::endl;
 
     ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
     EXPECT_EQ (settings.getAllProperties().size(), count + 1);
@@ -355,16 +356,17 @@ TEST_F (StandaloneSettingsFile, aFileOfAsManyValuesAsItsLimitHoldsIsReadInAFract
     EXPECT_EQ (settings.getValue (juce::String (10000 + count - 1)), "1");
 
     // Reading in quadratic time took tens of seconds.
-    EXPECT_LT (seconds, hostilexml::readBoundSeconds);
+    EXPECT_LT (seconds, hostilexml::readBoundCpuSeconds);
 }
 
 namespace
 {
-double secondsFor (const std::function<void()>& f)
+// The CPU time f takes: the settings are read and written on the calling thread.
+double cpuSecondsFor (const std::function<void()>& f)
 {
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto started = quavir_test::threadCpuSeconds();
     f();
-    return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    return quavir_test::threadCpuSeconds() - started;
 }
 } // namespace
 
@@ -390,26 +392,26 @@ TEST_F (StandaloneSettingsFile, aFileCraftedAgainstTheLookUpsIsReadAndWrittenInA
         ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
 
         std::unique_ptr<StandaloneSettings> settings;
-        const auto read = secondsFor ([&] { settings = std::make_unique<StandaloneSettings> (file); });
+        const auto read = cpuSecondsFor ([&] { settings = std::make_unique<StandaloneSettings> (file); });
         ASSERT_FALSE (settings->wasRefused()) << settings->getRefusal();
         EXPECT_GT (settings->getAllProperties().size(), 250);
 
         bool saved = false;
-        const auto written = secondsFor ([&] { saved = settings->save(); });
+        const auto written = cpuSecondsFor ([&] { saved = settings->save(); });
         ASSERT_TRUE (saved);
         std::unique_ptr<StandaloneSettings> reread;
-        const auto readAgain = secondsFor ([&] { reread = std::make_unique<StandaloneSettings> (file); });
+        const auto readAgain = cpuSecondsFor ([&] { reread = std::make_unique<StandaloneSettings> (file); });
         std::cout << d.name << ": read in " << read << " s, written in " << written << " s, read again in " << readAgain
-                  << " s" << std::endl;
+                  << " s of CPU" << std::endl;
 
         if (allWritten)
             EXPECT_EQ (reread->getAllProperties(), settings->getAllProperties());
         else
             EXPECT_FALSE (reread->wasRefused());
         // In quadratic time these took tens of seconds each.
-        EXPECT_LT (read, hostilexml::readBoundSeconds);
-        EXPECT_LT (written, hostilexml::readBoundSeconds);
-        EXPECT_LT (readAgain, hostilexml::readBoundSeconds);
+        EXPECT_LT (read, hostilexml::readBoundCpuSeconds);
+        EXPECT_LT (written, hostilexml::readBoundCpuSeconds);
+        EXPECT_LT (readAgain, hostilexml::readBoundCpuSeconds);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "core/UntrustedInput.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/HeldStrings.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <iostream>
 #include <iterator>
 
@@ -274,13 +274,14 @@ TEST (UntrustedXml, wideDocumentsAreReadOrRefusedInTimeThatGrowsWithTheirSize)
     for (size_t i = 0; i < documents.size(); ++i)
     {
         const auto& d = documents[i];
-        const auto started = std::chrono::steady_clock::now();
+        // Both builders read on this thread.
+        const auto started = quavir_test::threadCpuSeconds();
         const auto read = untrusted::parseXml (d.text.data(), d.text.size(), stateLimits);
         const auto element = untrusted::parseXmlElement (d.text.data(), d.text.size(), stateLimits);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        std::cout << d.name << ", " << d.text.size() << " bytes: " << took.count() << " s" << std::endl;
+        const auto cpu = quavir_test::threadCpuSeconds() - started;
+        std::cout << d.name << ", " << d.text.size() << " bytes: " << cpu << " s of CPU" << std::endl;
 
-        EXPECT_LT (took.count(), hostilexml::readBoundSeconds) << d.name;
+        EXPECT_LT (cpu, hostilexml::readBoundCpuSeconds) << d.name;
         EXPECT_EQ (read.outcome, expected[i]) << d.name;
         EXPECT_EQ (element.outcome, expected[i]) << d.name;
         if (expected[i] == XmlOutcome::tree)
