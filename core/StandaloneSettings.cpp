@@ -237,9 +237,10 @@ juce::String settingsText (const juce::StringPairArray& values, const std::funct
     // when a load reads exactly the value back from the element, ours and the
     // framework's, and the framework's reader can write the element on one
     // line, as it does to read it (else it crashes); any other value as a
-    // string, which a load reads back as it is. The names are spent on the audio set-up first, the value the window
-    // writes and parses again, then on the rest in their order: what becomes
-    // of a value does not hang on where it stands.
+    // string, which a load reads back as it is. The names are spent on the
+    // audio set-up first, the value the window writes and parses again, then
+    // on the rest in their order: what becomes of a value does not hang on
+    // where it stands.
     const int n = values.size();
     std::vector<std::unique_ptr<juce::XmlElement>> asElements ((size_t) n);
     std::vector<int> order;
