@@ -69,18 +69,30 @@ bool frameworkTakesNames (const juce::XmlElement& element)
     return true;
 }
 
-// The audio set-up without text made only of blanks, which the framework's
-// parser drops where the window parses it again and a CDATA section kept: the
-// value is then one that reads back the same from the file at every load.
-void dropBlankText (juce::XmlElement& element)
+// Whether the framework writes the element on one line, as its reader of
+// settings files and its set of values (setValue with an element) do: only
+// such an element is written into the file as one, or handed to the window.
+bool frameworkWritesOnOneLine (const juce::XmlElement& element)
+{
+    return ! StandaloneSettings::singleLineWriterCrashesOn (element);
+}
+
+// The audio set-up without any text. The window hands it to the device
+// manager, which hands it back unchanged at shutdown when the device it names
+// is missing, and the window then writes it on one line: text before an
+// element is what makes that writer crash, and the framework never writes any
+// text into an audio set-up. Without text it is also one that reads back the
+// same at every load (blank text the framework's parser drops where the window
+// parses it again, a CDATA section kept).
+void dropText (juce::XmlElement& element)
 {
     for (auto* child = element.getFirstChildElement(); child != nullptr;)
     {
         auto* next = child->getNextElement();
-        if (child->isTextElement() && ! child->getText().containsNonWhitespaceChars())
+        if (child->isTextElement())
             element.removeChildElement (child, true);
-        else if (! child->isTextElement())
-            dropBlankText (*child);
+        else
+            dropText (*child);
         child = next;
     }
 }
@@ -108,8 +120,8 @@ untrusted::XmlElementRead readValueText (const juce::String& text, untrusted::Na
 // "val" string as it is, whatever it looks like. The one exception is the
 // audio set-up, which the window parses again with the framework's own
 // parser: it keeps only text our writer wrote from an element our reader
-// checked, and an audio set-up that is no element is left out (the window
-// then uses its defaults).
+// checked, without the text inside it, and an audio set-up that is no element
+// is left out (the window then uses its defaults).
 struct Reading
 {
     juce::String refusal;
@@ -160,9 +172,9 @@ Reading readSettings (const void* bytes, size_t numBytes)
                 reading.refusal = "\"" + name + "\" holds XML that cannot be read safely";
                 return reading;
             }
-            omitted = xml.outcome != untrusted::XmlOutcome::tree;
-            if (! omitted)
-                dropBlankText (*xml.element);
+            if (xml.outcome == untrusted::XmlOutcome::tree)
+                dropText (*xml.element);
+            omitted = xml.outcome != untrusted::XmlOutcome::tree || ! frameworkWritesOnOneLine (*xml.element);
             value = omitted ? juce::String() : asFrameworkWritesIt (*xml.element);
         }
 
@@ -223,10 +235,12 @@ juce::String settingsText (const juce::StringPairArray& values, const std::funct
 
     // A value that is XML goes in as an element, as the framework stores it,
     // when a load reads exactly the value back from the element, ours and the
-    // framework's; any other value as a string, which a load reads back as it
-    // is. The names are spent on the audio set-up first, the value the window
-    // writes and parses again, then on the rest in their order: what becomes
-    // of a value does not hang on where it stands.
+    // framework's, and the framework's reader can write the element on one
+    // line, as it does to read it (else it crashes); any other value as a
+    // string, which a load reads back as it is. The names are spent on the
+    // audio set-up first, the value the window writes and parses again, then
+    // on the rest in their order: what becomes of a value does not hang on
+    // where it stands.
     const int n = values.size();
     std::vector<std::unique_ptr<juce::XmlElement>> asElements ((size_t) n);
     std::vector<int> order;
@@ -244,7 +258,7 @@ juce::String settingsText (const juce::StringPairArray& values, const std::funct
         const auto& value = values.getAllValues()[i];
         auto xml = readValueText (value, names);
         if (xml.outcome == untrusted::XmlOutcome::tree && frameworkTakesNames (*xml.element)
-            && asFrameworkWritesIt (*xml.element) == value)
+            && frameworkWritesOnOneLine (*xml.element) && asFrameworkWritesIt (*xml.element) == value)
             asElements[(size_t) i] = std::move (xml.element);
     }
 

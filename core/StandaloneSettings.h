@@ -20,8 +20,9 @@
 // - each value is what the framework's own reader makes of it, but the audio
 //   set-up, the one value the window parses again with the framework's own
 //   parser: it is handed on only as the framework's writer writes the element
-//   our reader checked, never as the outside text, and left out when it is
-//   no element;
+//   our reader checked, never as the outside text, and without the text
+//   inside it, so that the framework can write it on one line again when it
+//   hands it back; it is left out when it is no element;
 // - every name the file brings, those of values held as XML included, counts
 //   against the one limit of names;
 // - the plug-in's state must decode within the state's limit.
@@ -31,6 +32,8 @@
 // regular one that is not a settings document at all, is written as the
 // framework would: a few seconds after a change, and when the set goes.
 //
+// A value is written as an element only where the framework can write that
+// element on one line, as its own reader of the file does; else as a string.
 // What is written is checked by the very rules a load applies, and a file
 // that a load would refuse is never written: values read from a file may
 // grow in the writing (a quote becomes "&quot;", XML held as text becomes an

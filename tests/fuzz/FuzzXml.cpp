@@ -5,10 +5,24 @@
 // reads back the same. And, from the same input, a tree of random names and
 // strings holding any character a framework string yields, written by the
 // framework's writer, reads back with exactly those characters.
+//
+// From the same input, that tree with text among its elements: the settings
+// reader's prediction of where the framework's single-line writer fails is
+// that writer's own. And the input as the standalone program's settings file,
+// whole, and held as XML where a settings file holds it (in a value and in the
+// audio set-up, as elements and as text): the audio set-up handed to the
+// window is one the framework writes on one line when it hands it back at
+// shutdown; every element the settings writer writes is one the framework
+// writes on one line, as its reader of settings files does; and what it
+// writes reads back the same through ours and through the framework's reader.
 #include "FuzzHarness.h"
 
+#include "core/StandaloneSettings.h"
 #include "core/UntrustedInput.h"
 #include "tests/support/HeldStrings.h"
+#include "tests/support/SingleLineWriter.h"
+
+#include <string>
 
 #include <iterator>
 #include <vector>
@@ -168,11 +182,142 @@ void checkWrittenTreesReadBack (const std::uint8_t* data, size_t size)
         }
     }
 }
+// The same random tree with text put among its elements: where the settings
+// reader predicts that the framework's single-line writer fails is where that
+// writer itself would stream its line end.
+void checkSingleLineWriterPrediction (const std::uint8_t* data, size_t size)
+{
+    quavirfuzz::Input in { data, size };
+    const auto root = anyTree (in);
+    std::vector<juce::XmlElement*> elements { root.get() };
+    for (size_t i = 0; i < elements.size(); ++i)
+        for (auto* child : elements[i]->getChildIterator())
+            elements.push_back (child);
+    for (int i = 0, count = in.byte() % 8; i < count; ++i)
+    {
+        auto* parent = elements[in.byte() % elements.size()];
+        parent->insertChildElement (juce::XmlElement::createTextElement ("t"), in.byte() % (parent->getNumChildElements() + 1));
+    }
+
+    if (StandaloneSettings::singleLineWriterCrashesOn (*root) != singlelinewriter::streamsLineEnd (*root))
+    {
+        std::fprintf (stderr, "element:\n%s\n", root->toString (juce::XmlElement::TextFormat().withoutHeader()).toRawUTF8());
+        quavirfuzz::fail ("the prediction of where the single-line writer fails is not the writer's own");
+    }
+}
+
+// A folder of this process's own for the settings file, removed at its end:
+// in memory where there is such a file system, since each write of the
+// settings waits for the disk.
+struct SettingsFolder
+{
+    SettingsFolder() { folder.createDirectory(); }
+    ~SettingsFolder() { folder.deleteRecursively(); }
+    static juce::File place()
+    {
+        const juce::File memory ("/dev/shm");
+        const auto name = "quavir-fuzz-settings-" + juce::String (juce::Random::getSystemRandom().nextInt64());
+        return memory.isDirectory() && memory.hasWriteAccess() ? memory.getChildFile (name) : juce::File::createTempFile (name);
+    }
+    const juce::File folder = place();
+    const juce::File file = folder.getChildFile ("QUAVIR.settings");
+};
+
+void checkSettingsFile (const std::string& text)
+{
+    static SettingsFolder where;
+    const auto& file = where.file;
+    if (! file.replaceWithData (text.data(), text.size()))
+        quavirfuzz::fail ("the settings file could not be written for the check");
+
+    juce::StringPairArray saved;
+    {
+        StandaloneSettings settings (file);
+        if (settings.wasRefused())
+            return;
+
+        // What the window does with the audio set-up: the framework's parser
+        // reads it, and when the device it names is missing, the framework
+        // hands that element back at shutdown and writes it on one line
+        // (PropertySet::setValue with an element).
+        if (const auto setup = settings.getXmlValue ("audioSetup"))
+        {
+            if (singlelinewriter::streamsLineEnd (*setup))
+            {
+                std::fprintf (stderr, "audio set-up:\n%s\n", settings.getValue ("audioSetup").toRawUTF8());
+                quavirfuzz::fail ("an audio set-up handed to the window that the framework cannot write on one line");
+            }
+            setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        }
+
+        if (! settings.save())
+            return;
+        saved = settings.getAllProperties();
+    }
+
+    juce::MemoryBlock written;
+    file.loadFileAsData (written);
+    // Blank text dropped, as the framework's reader drops it.
+    untrusted::NameBudget names;
+    const auto document = untrusted::parseXmlElement (written.getData(), written.getSize(),
+                                                      { 2 * StandaloneSettings::maxFileBytes, 100, 1 << 20 }, names,
+                                                      untrusted::BlankText::dropped);
+    if (document.element == nullptr)
+        quavirfuzz::fail ("the settings written are not XML");
+    for (const auto* value : document.element->getChildIterator())
+        if (const auto* held = value->getFirstChildElement(); held != nullptr && ! held->isTextElement()
+                                                              && singlelinewriter::streamsLineEnd (*held))
+        {
+            std::fprintf (stderr, "written:\n%s\n", file.loadFileAsString().toRawUTF8());
+            quavirfuzz::fail ("a value written as an element the framework cannot write on one line");
+        }
+
+    StandaloneSettings ours (file);
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile frameworks (file, options);
+    if (ours.wasRefused() || ours.getAllProperties() != saved || frameworks.getAllProperties() != saved)
+    {
+        std::fprintf (stderr, "written:\n%s\n", file.loadFileAsString().toRawUTF8());
+        quavirfuzz::fail ("the settings written do not read back the same through both readers");
+    }
+}
+
+// The input held as XML text in a settings file's attribute.
+std::string asAttribute (const std::uint8_t* data, size_t size)
+{
+    std::string text;
+    for (size_t i = 0; i < size; ++i)
+    {
+        switch (data[i])
+        {
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '"': text += "&quot;"; break;
+            default:  text += (char) data[i]; break;
+        }
+    }
+    return text;
+}
+
+void checkSettings (const std::uint8_t* data, size_t size)
+{
+    const std::string input (reinterpret_cast<const char*> (data), size);
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n<VALUE name=\"windowX\" val=\"40\"/>\n";
+    const std::string tail = "</PROPERTIES>\n";
+    const auto held = asAttribute (data, size);
+
+    checkSettingsFile (input);
+    checkSettingsFile (head + "<VALUE name=\"notes\">" + input + "</VALUE>\n<VALUE name=\"audioSetup\">" + input + "</VALUE>\n" + tail);
+    checkSettingsFile (head + "<VALUE name=\"notes\" val=\"" + held + "\"/>\n<VALUE name=\"audioSetup\" val=\"" + held + "\"/>\n" + tail);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     checkWrittenTreesReadBack (data, size);
+    checkSingleLineWriterPrediction (data, size);
+    checkSettings (data, size);
 
     const auto read = untrusted::parseXml (data, size, limits);
     const auto element = untrusted::parseXmlElement (data, size, limits);

@@ -5,8 +5,10 @@
 #include "core/UntrustedInput.h"
 #include "tests/support/HeldStrings.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/SingleLineWriter.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <gtest/gtest.h>
 
@@ -601,6 +603,101 @@ TEST_F (StandaloneProgram, opensAsSoonBesideASettingsFileCraftedAgainstItsLookUp
             ASSERT_TRUE (run.closesWhenAsked());
             EXPECT_FALSE (run.output().contains ("Starting with default settings")) << run.output();
         }
+    }
+}
+
+// Held XML the framework's single-line writer crashes on: an element after
+// text that has children, a last child that is an element, or attributes past
+// the writer's wrap length. In the audio set-up the framework hands it back
+// unchanged at shutdown when the device it names is missing, and writes it on
+// one line; in any other value, the framework's own reader of settings files
+// writes it on one line. The program closes well beside each, writes its
+// settings, and what it writes reads back through both readers, ours and the
+// framework's, without a crash.
+TEST_F (StandaloneProgram, closesWellAndWritesSettingsBothReadersTakeBesideHeldXmlTheFrameworksWriterCrashesOn)
+{
+    // Past 60 characters before the last, where the writer would wrap.
+    const juce::String longAttributes = "x=\"" + juce::String::repeatedString ("a", 60) + "\" y=\"b\"";
+    const auto held = [] (const juce::String& name, const juce::String& xml) { return "<VALUE name=\"" + name + "\">" + xml + "</VALUE>\n"; };
+    const auto asText = [] (const juce::String& name, const juce::String& xml) {
+        return "<VALUE name=\"" + name + "\" val=\"" + xml.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;")
+               + "\"/>\n";
+    };
+    const juce::String missingDevice = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Nope\">";
+
+    struct Case { const char* name; juce::String values; };
+    const Case cases[] = {
+        { "audio-set-up-text-then-element-with-children",
+          held ("audioSetup", missingDevice + "t<MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>") },
+        { "audio-set-up-as-text-text-then-element-with-children",
+          asText ("audioSetup", missingDevice + "t<MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>") },
+        { "audio-set-up-text-then-long-attributes",
+          held ("audioSetup", missingDevice + "t<MIDIINPUT name=\"x\" " + longAttributes + "/></DEVICESETUP>") },
+        { "audio-set-up-text-then-element-ending-in-element",
+          held ("audioSetup", missingDevice + "t<MIDIINPUT name=\"x\">u<A/></MIDIINPUT></DEVICESETUP>") },
+        { "value-text-then-element-with-children", held ("notes", "<a>t<b><c/></b></a>") },
+        { "value-text-then-long-attributes", held ("notes", "<a>t<b " + longAttributes + "/></a>") },
+        { "value-text-then-element-ending-in-element", held ("notes", "<a>t<b>u<c/></b></a>") },
+    };
+
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+
+    // Each case on its own: one that fails does not hide the next.
+    const auto startBeside = [&] (const Case& c) {
+        std::cout << c.name << std::endl;
+        const auto home = newHome (c.name);
+        const auto file = settingsFile (home);
+        ASSERT_TRUE (file.replaceWithText (settingsDocument (c.values)));
+        const StandaloneSettings before (file);
+        ASSERT_FALSE (before.wasRefused()) << before.getRefusal();
+
+        for (const char* start : { "beside the file", "beside the file it wrote" })
+        {
+            SCOPED_TRACE (start);
+            ProgramRun run (home);
+            ASSERT_TRUE (run.showsItsWindow());
+            ASSERT_TRUE (run.closesWhenAsked());
+            EXPECT_FALSE (run.output().contains ("Starting with default settings")) << run.output();
+
+            const auto written = readSettings (file);
+            ASSERT_TRUE (written.hasType ("PROPERTIES")) << file.loadFileAsString();
+            EXPECT_TRUE (pluginState (written).isValid()) << file.loadFileAsString();
+
+            // Asked first, so that a fault fails here rather than crashing the
+            // framework's reader below.
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            untrusted::NameBudget names;
+            const auto document = untrusted::parseXmlElement (bytes.getData(), bytes.getSize(), { 4 * 1024 * 1024, 8, 256 }, names,
+                                                              untrusted::BlankText::dropped);  // as the framework's reader
+            ASSERT_TRUE (document.element != nullptr) << file.loadFileAsString();
+            for (const auto* value : document.element->getChildIterator())
+            {
+                if (const auto* element = value->getFirstChildElement(); element != nullptr && ! element->isTextElement())
+                {
+                    ASSERT_FALSE (singlelinewriter::streamsLineEnd (*element)) << file.loadFileAsString();
+                }
+            }
+
+            StandaloneSettings ours (file);
+            ASSERT_FALSE (ours.wasRefused()) << ours.getRefusal();
+            EXPECT_EQ (ours.getValue ("notes"), before.getValue ("notes"));  // a value not the window's is kept
+            juce::PropertiesFile frameworks (file, options);
+            EXPECT_TRUE (frameworks.isValidFile());
+            // The window writes an empty audio set-up when no device opened:
+            // none to either reader, and ours leaves it out.
+            auto byTheFramework = frameworks.getAllProperties();
+            if (byTheFramework["audioSetup"].isEmpty())
+                byTheFramework.remove ("audioSetup");
+            EXPECT_EQ (byTheFramework, ours.getAllProperties()) << file.loadFileAsString();
+        }
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startBeside (c);
     }
 }
 

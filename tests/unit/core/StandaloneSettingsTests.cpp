@@ -2,6 +2,7 @@
 #include "core/StandaloneSettings.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/SingleLineWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -499,6 +500,149 @@ static bool writerCrashesOn (const juce::XmlElement& element)
     return StandaloneSettings::singleLineWriterCrashesOn (element);
 }
 
+// The reader's prediction of where the framework's single-line writer fails
+// is the writer's own answer: on the shapes it fails on and those next to
+// them, its wrap length to the byte (references and names beyond ASCII
+// counted as it writes them), and random elements with text.
+TEST (StandaloneSettings, predictsExactlyWhereTheFrameworksSingleLineWriterFails)
+{
+    // An attribute the writer writes as ` x="..."` in this many bytes, of
+    // pieces it writes in so many each; then one more.
+    const auto attributes = [] (int bytes, const char* piece = "a", int pieceBytes = 1) {
+        return juce::String ("x=\"") + juce::String::repeatedString (juce::String::fromUTF8 (piece), (bytes - 5) / pieceBytes) + "\" y=\"1\"";
+    };
+    struct Case { juce::String xml; bool fails; };
+    const Case cases[] = {
+        { "<a>t<b><c/></b></a>", true },
+        { "<a>t<b>u<c/></b></a>", true },               // its last child an element
+        { "<a>t<b>u<c/>v</b></a>", false },
+        { "<a><b><c/></b>t</a>", false },                // text after, not before
+        { "<a>t<b/><c><d/></c></a>", false },            // the element after the one after text
+        { "<a><b>t<c><d/></c></b></a>", true },          // deeper down
+        { "<a>t<b>u<c>v<d/></c>w</b></a>", true },
+        { "<a>t<b>u<c>v<d/>w</c>x</b></a>", false },
+        { "<a>t<b " + attributes (60) + "/></a>", false },  // at the wrap length
+        { "<a>t<b " + attributes (61) + "/></a>", true },   // one byte past it
+        { "<a>t<b " + attributes (60, "&amp;", 5) + "/></a>", false },
+        { "<a>t<b " + attributes (65, "&amp;", 5) + "/></a>", true },
+        { "<a>t<b " + attributes (65, "\xc3\xa9", 6) + "/></a>", true },  // written as "&#233;"
+        { "<a " + attributes (200) + ">t</a>", false },  // wrapped only after text
+        { "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Nope\">t<MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.xml);
+        const auto element = juce::parseXML (c.xml);  // our own text
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (singlelinewriter::streamsLineEnd (*element), c.fails);
+        EXPECT_EQ (StandaloneSettings::singleLineWriterCrashesOn (*element), c.fails);
+    }
+
+    int failing = 0;
+    for (int seed = 1; seed <= 2000; ++seed)
+    {
+        juce::Random r ((juce::int64) seed * 0x9E3779B97F4A7C15LL);
+        const auto element = anyElement (r, 4);
+        const auto fails = singlelinewriter::streamsLineEnd (*element);
+        failing += fails;
+        ASSERT_EQ (StandaloneSettings::singleLineWriterCrashesOn (*element), fails)
+            << seed << "\n" << element->toString (juce::XmlElement::TextFormat().withoutHeader());
+    }
+    EXPECT_GT (failing, 100) << "the random elements hold the shapes that matter";
+}
+
+// Settings files holding XML the framework's single-line writer crashes on,
+// in a value not the window's and in the audio set-up, as an element and as
+// text. The audio set-up is handed to the window without its text, and what
+// the window hands back when its device is missing, that very element, is
+// written on one line; the other value is kept, and written as a string. What
+// is written reads back the same through ours and through the framework's
+// reader, which writes every element it holds on one line.
+TEST_F (StandaloneSettingsFile, xmlTheFrameworksSingleLineWriterCrashesOnIsNeverHandedToItNorWrittenAsAnElement)
+{
+    const juce::String setup = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Nope\">";
+    const juce::String longAttributes = "x=\"" + juce::String::repeatedString ("a", 60) + "\" y=\"b\"";
+    const auto held = [] (const juce::String& name, const juce::String& xml) { return "<VALUE name=\"" + name + "\">" + xml + "</VALUE>\n"; };
+    const auto asText = [] (const juce::String& name, const juce::String& xml) {
+        return "<VALUE name=\"" + name + "\" val=\"" + xml.replace ("&", "&amp;").replace ("<", "&lt;").replace ("\"", "&quot;") + "\"/>\n";
+    };
+
+    // The audio set-up handed to the window; none when empty.
+    struct Case { const char* name; juce::String values; juce::String audioSetup; };
+    const Case cases[] = {
+        { "an audio set-up with text, then an element with children",
+          held ("audioSetup", setup + "t<MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>"),
+          "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Nope\"><MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>" },
+        { "the same held as text",
+          asText ("audioSetup", setup + "t<MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>"),
+          "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Nope\"><MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>" },
+        { "an audio set-up with text, then an element of long attributes",
+          held ("audioSetup", setup + "t<MIDIINPUT name=\"x\" " + longAttributes + "/>u</DEVICESETUP>"),
+          "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Nope\"><MIDIINPUT name=\"x\" " + longAttributes + "/></DEVICESETUP>" },
+        { "an audio set-up with text in CDATA, then an element ending in one",
+          held ("audioSetup", setup + "<![CDATA[t]]><MIDIINPUT name=\"x\">u<A/></MIDIINPUT></DEVICESETUP>"),
+          "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Nope\"><MIDIINPUT name=\"x\"><A/></MIDIINPUT></DEVICESETUP>" },
+        { "a value with text, then an element with children", held ("notes", "<a>t<b><c/></b></a>"), {} },
+        { "the same held as text, as the framework's reader makes it", asText ("notes", "<a>t<b>  <c/></b></a>"), {} },
+        { "a value with text, then an element of long attributes", held ("notes", "<a>t<b " + longAttributes + "/></a>"), {} },
+        { "a value with text, then an element ending in one", held ("notes", "<a>t<b>u<c/></b></a>"), {} },
+    };
+
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+
+    // Each case on its own: one that fails does not hide the next.
+    const auto check = [&] (const Case& c) {
+        const auto text = settingsDocument ("<VALUE name='windowX' val='40'/>\n" + c.values);
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+        juce::String notes;
+        {
+            StandaloneSettings settings (file);
+            ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal();
+            notes = settings.getValue ("notes");
+            EXPECT_EQ (settings.getValue ("audioSetup"), c.audioSetup);
+
+            // As the window does: the framework's parser reads the audio set-up,
+            // and its set of values writes it back on one line.
+            if (auto handedBack = settings.getXmlValue ("audioSetup"))
+            {
+                ASSERT_FALSE (singlelinewriter::streamsLineEnd (*handedBack));
+                settings.setValue ("audioSetup", handedBack.get());
+            }
+            useAsTheWindowDoes (settings);
+            ASSERT_TRUE (settings.saveIfNeeded());
+        }
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (file.loadFileAsData (written));
+        untrusted::NameBudget names;
+        const auto document = untrusted::parseXmlElement (written.getData(), written.getSize(), { 1 << 22, 100, 1 << 20 }, names,
+                                                          untrusted::BlankText::dropped);  // as the framework's reader
+        ASSERT_NE (document.element, nullptr) << file.loadFileAsString();
+        for (const auto* value : document.element->getChildIterator())
+        {
+            if (const auto* element = value->getFirstChildElement(); element != nullptr && ! element->isTextElement())
+            {
+                ASSERT_FALSE (singlelinewriter::streamsLineEnd (*element)) << file.loadFileAsString();
+            }
+        }
+
+        StandaloneSettings reread (file);
+        ASSERT_FALSE (reread.wasRefused()) << reread.getRefusal();
+        EXPECT_EQ (reread.getValue ("notes"), notes);
+        EXPECT_EQ (reread.getValue ("audioSetup"), c.audioSetup);
+        juce::PropertiesFile byTheFramework (file, options);
+        EXPECT_EQ (byTheFramework.getAllProperties(), reread.getAllProperties()) << file.loadFileAsString();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        check (c);
+    }
+}
+
 // Values the framework writes that are no element, or elements with text:
 // read as its own reader reads them. The audio set-up, which the window
 // parses again, is handed on only as an element our reader checked.
@@ -579,27 +723,30 @@ TEST_F (StandaloneSettingsFile, whatTheFrameworkWritesIsReadAsItReadsItAndWritte
             }
             ASSERT_TRUE (written.save());
         }
+        bool frameworkCrashes = false;
         {
             // The framework's reader crashes where its single-line writer
-            // does, on elements as it reads them back from the file.
+            // does, on elements as it reads them back from the file: then
+            // there is no reference, but ours still reads the file, and writes
+            // one the framework reads.
             juce::MemoryBlock b;
             ASSERT_TRUE (file.loadFileAsData (b));
             untrusted::NameBudget names;
             const auto read = untrusted::parseXmlElement (b.getData(), b.getSize(), { 1 << 22, 100, 1 << 20 }, names,
                                                           untrusted::BlankText::dropped);
             ASSERT_TRUE (read.element != nullptr) << file.loadFileAsString();
-            bool crashes = false;
             for (const auto* value : read.element->getChildIterator())
                 if (const auto* held = value->getFirstChildElement(); held != nullptr && ! held->isTextElement())
-                    crashes = crashes || writerCrashesOn (*held);
-            if (crashes)
-                continue;
+                    frameworkCrashes = frameworkCrashes || singlelinewriter::streamsLineEnd (*held);
         }
-        juce::PropertiesFile reference (file, options);
 
         StandaloneSettings settings (file);
         ASSERT_FALSE (settings.wasRefused()) << settings.getRefusal() << "\n" << file.loadFileAsString();
-        EXPECT_EQ (settings.getAllProperties(), reference.getAllProperties()) << file.loadFileAsString();
+        if (! frameworkCrashes)
+        {
+            juce::PropertiesFile reference (file, options);
+            EXPECT_EQ (settings.getAllProperties(), reference.getAllProperties()) << file.loadFileAsString();
+        }
 
         ASSERT_TRUE (settings.save());
         StandaloneSettings reread (file);
