@@ -1083,10 +1083,11 @@ TEST (HostedOnItsUiThreadAlone, playbackAndSavesMakeNoEditAndTheHostIsCalledOnIt
     }
 }
 
-// A host that takes what its blocks report and offers no run loop, as a DAW
-// with the plug-in's window closed: what the plug-in moves or snaps reaches
-// its view from the blocks' output changes within two blocks of the host's
-// write, standing or rolling, with no state call and no edit. Whichever comes
+// A host that takes what its blocks report, whether or not it offers a run
+// loop (a DAW with the plug-in's window closed may offer none): what the
+// plug-in moves or snaps reaches its view from the blocks' output changes
+// within two blocks of the host's write, standing or rolling, with no state
+// call, no turn of its loop and no edit. Whichever comes
 // first, the write to the controller on the host's UI thread or the block
 // that carries it. What a block reports is the very number the host reads
 // back at its next state call.
@@ -1119,56 +1120,58 @@ const char* nameOf (WriteOrder order)
 
 TEST (HostedWithOutputChangesShown, whatAWriteMovesOrSnapsReachesTheViewWithinTwoBlocksAsTheNextReadBackHasIt)
 {
-    for (const bool rolls : { false, true })
-        for (const auto order : { WriteOrder::controllerFirst, WriteOrder::blockFirst })
-        {
-            const auto form = juce::String (rolls ? "rolling, " : "standing, ") + nameOf (order);
-            bare::Host host (pluginBundle, bare::Host::RunLoop::none, bare::Host::Outputs::shown);
-            ASSERT_TRUE (host.error().isEmpty()) << host.error();
-            host.startAudio (rolls);
-            ASSERT_TRUE (twoBlocksRunSince (host, 0)) << form;
-
-            int macroMoves = 0;
-            for (const auto& move : hostMoves)
+    for (const auto runLoop : { bare::Host::RunLoop::none, bare::Host::RunLoop::offered })
+        for (const bool rolls : { false, true })
+            for (const auto order : { WriteOrder::controllerFirst, WriteOrder::blockFirst })
             {
-                const auto context = form + ": " + describe (move);
-                std::vector<std::pair<juce::String, double>> writes;
-                for (const auto& [name, value] : move.writes)
-                    writes.emplace_back (name, value);
+                const auto form = juce::String (nameOf (runLoop)) + (rolls ? ", rolling, " : ", standing, ")
+                                  + nameOf (order);
+                bare::Host host (pluginBundle, runLoop, bare::Host::Outputs::shown);
+                ASSERT_TRUE (host.error().isEmpty()) << host.error();
+                host.startAudio (rolls);
+                ASSERT_TRUE (twoBlocksRunSince (host, 0)) << form;
 
-                const auto before = shownBy (host);
-                const int readBacks = host.readBacks();
-                const int blocksBefore = host.blocksRun();
-                if (order == WriteOrder::controllerFirst)
+                int macroMoves = 0;
+                for (const auto& move : hostMoves)
                 {
-                    host.write (writes);
-                }
-                else
-                {
-                    host.automate (writes);
-                    ASSERT_TRUE (twoBlocksRunSince (host, blocksBefore)) << context;
-                    host.writeToControllerAlone (writes);
-                }
-                ASSERT_TRUE (twoBlocksRunSince (host, host.blocksRun())) << context;
+                    const auto context = form + ": " + describe (move);
+                    std::vector<std::pair<juce::String, double>> writes;
+                    for (const auto& [name, value] : move.writes)
+                        writes.emplace_back (name, value);
 
-                // What the blocks reported, before any state call: the state's
-                // values, to the last bit of what a read-back then gives.
-                const auto fromBlocks = shownBy (host);
-                EXPECT_EQ (host.readBacks(), readBacks) << context;
-                const auto saved = normalisedValuesOfChunk (host.saveState());
-                const auto readBack = shownBy (host);
-                for (const auto& r : nineParameters)
-                {
-                    EXPECT_NEAR (fromBlocks.at (r.name), saved.at (r.name), 1.0e-5) << context << ", " << r.name;
-                    EXPECT_EQ (fromBlocks.at (r.name), readBack.at (r.name)) << context << ", " << r.name;
+                    const auto before = shownBy (host);
+                    const int readBacks = host.readBacks();
+                    const int blocksBefore = host.blocksRun();
+                    if (order == WriteOrder::controllerFirst)
+                    {
+                        host.write (writes);
+                    }
+                    else
+                    {
+                        host.automate (writes);
+                        ASSERT_TRUE (twoBlocksRunSince (host, blocksBefore)) << context;
+                        host.writeToControllerAlone (writes);
+                    }
+                    ASSERT_TRUE (twoBlocksRunSince (host, host.blocksRun())) << context;
+
+                    // What the blocks reported, before any state call: the state's
+                    // values, to the last bit of what a read-back then gives.
+                    const auto fromBlocks = shownBy (host);
+                    EXPECT_EQ (host.readBacks(), readBacks) << context;
+                    const auto saved = normalisedValuesOfChunk (host.saveState());
+                    const auto readBack = shownBy (host);
+                    for (const auto& r : nineParameters)
+                    {
+                        EXPECT_NEAR (fromBlocks.at (r.name), saved.at (r.name), 1.0e-5) << context << ", " << r.name;
+                        EXPECT_EQ (fromBlocks.at (r.name), readBack.at (r.name)) << context << ", " << r.name;
+                    }
+                    for (const auto* m : macroNames)
+                        macroMoves += std::abs (fromBlocks.at (m) - before.at (m)) > 1.0e-4 ? 1 : 0;
                 }
-                for (const auto* m : macroNames)
-                    macroMoves += std::abs (fromBlocks.at (m) - before.at (m)) > 1.0e-4 ? 1 : 0;
+                EXPECT_GE (macroMoves, 8) << form << ": the pad moves should move the macros";
+                host.stopAudio();
+                expectNoCallOffTheUiThreadAndNoEdit (host, form.toRawUTF8());
             }
-            EXPECT_GE (macroMoves, 8) << form << ": the pad moves should move the macros";
-            host.stopAudio();
-            expectNoCallOffTheUiThreadAndNoEdit (host, form.toRawUTF8());
-        }
 }
 
 // A lane plays a stepped parameter through values between its steps, some
