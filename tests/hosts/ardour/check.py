@@ -1,0 +1,134 @@
+"""Judges one Ardour run of scripts/check-in-ardour from what it printed, what it
+wrote of the values Ardour showed, and the state it saved. Prints one line
+saying what passed, or what failed and the end of the run's output, and exits 1
+on a failure. Usage: check.py MODE SESSION_DIR LOG RC [SHOWN]
+
+MODE is a macro lanes' automation mode (Off, Play, Write, Touch, Latch) for
+roll.lua, Standing for stand.lua or Steps for steps.lua.
+"""
+import base64
+import re
+import sys
+
+mode, session, log, rc = sys.argv[1:5]
+shown_file = sys.argv[5] if len(sys.argv) > 5 else None
+text = open(log).read()
+
+# Normalised ranges of the parameters the checks read from the saved state.
+TOPS = {"Fluid": 500, "Stress": 500, "Bleed": 100, "Spike": 200, "Bend": 12, "Instability": 100}
+MACROS = ["Fluid", "Stress", "Bleed", "Spike"]
+
+
+def fail(why):
+    print(f"{mode}: FAIL: {why} (ardour7-lua exited {rc})")
+    print(text[-2000:])
+    sys.exit(1)
+
+
+def saved(snapshot, names):
+    """What the QUAVIR state saved in a snapshot holds of the names, normalised."""
+    ardour = open(f"{session}/{snapshot}.ardour").read()
+    chunk = re.search(r'<Processor [^>]*name="QUAVIR".*?<chunk>([^<]*)</chunk>', ardour, re.S).group(1)
+    state = base64.b64decode("".join(chunk.split())).decode("latin1")
+    values = dict(re.findall(r'<PARAM id="(\w+)" value="([^"]+)"', state))
+    return [float(values[name]) / TOPS[name] for name in names]
+
+
+def numbers(pattern):
+    found = re.search(pattern, text)
+    if not found:
+        fail(f"printed no line matching '{pattern}'")
+    return [float(v) for v in found.group(1).split()]
+
+
+def rolled_then_saved(names):
+    """The roll reached its end, and what Ardour shows after the stop is what it
+    shows after the save and what the saved state holds."""
+    rolled = re.search(r"rolled (\d+) (\d+)", text)
+    if not rolled or "closed" not in text:
+        fail("did not roll, save and close")
+    if int(rolled.group(1)) < int(rolled.group(2)):
+        fail(f"stopped at sample {rolled.group(1)} before the end, {rolled.group(2)}")
+    after_stop = numbers(r"shown after the stop:(.*)")
+    after_save = numbers(r"shown after the save:(.*)")
+    state = saved("quavir", names)
+    for i, name in enumerate(names):
+        if abs(after_stop[i] - after_save[i]) > 1e-6 or abs(after_save[i] - state[i]) > 1e-5:
+            fail(f"{name}: shown {after_stop[i]} after the stop, {after_save[i]} after the save, saved {state[i]}")
+
+
+def rows():
+    return [[float(v) for v in line.split()] for line in open(shown_file)]
+
+
+def roll():
+    rolled_then_saved(MACROS)
+    reads = rows()
+    flips = sum(1 for a, b in zip(reads, reads[1:]) for c in range(4) if 0 < abs(a[c] - b[c]) < 1e-5)
+    moved = sum(1 for a, b in zip(reads, reads[1:]) for c in range(4) if abs(a[c] - b[c]) >= 1e-5)
+    if flips:
+        fail(f"the macros flipped by less than 1e-5 {flips} times")
+    print(f"{mode}: pass: rolled to the end; the macros moved {moved} times as shown every 100 ms; "
+          f"after the stop Ardour shows what the saved state holds (ardour7-lua exited {rc})")
+
+
+def steps():
+    """Lanes ramp upwards between the steps: every read sits on a step and none
+    goes back below the one before."""
+    rolled_then_saved(["Bend", "Instability"])
+    reads = rows()
+    report, faults = [], []
+    for c, (name, steps) in enumerate([("Bend", 12), ("Instability", 100)]):
+        values = [r[c] for r in reads]
+        off = sum(1 for v in values if abs(v * steps - round(v * steps)) > 1e-4)
+        changes = sum(1 for a, b in zip(values, values[1:]) if a != b)
+        back = sum(1 for a, b in zip(values, values[1:]) if b < a)
+        crossed = round(values[-1] * steps) - round(values[0] * steps)
+        report.append(f"{name} {off} of {len(values)} reads off its steps, {changes} changes "
+                      f"over {crossed} steps, {back} back")
+        if off:
+            faults.append(f"{name} read off its steps {off} times")
+        if back:
+            faults.append(f"{name} went back {back} times")
+    if faults:
+        fail("; ".join(faults) + " (" + "; ".join(report) + ")")
+    print(f"{mode}: pass: {'; '.join(report)}; after the stop Ardour shows what the saved state holds "
+          f"(ardour7-lua exited {rc})")
+
+
+def standing():
+    """Each write of the pad with the transport standing shows the macros it
+    moves within a few blocks, and the save that follows moves nothing Ardour
+    shows and holds what it shows."""
+    block, limit = 512, 8
+    if "closed" not in text:
+        fail("did not write, save and close")
+    writes = re.findall(r"write (\d+): first (-?\d+) last (-?\d+)", text)
+    if not writes:
+        fail("made no write")
+    report, faults = [], []
+    for n, first, last in writes:
+        first, last = int(first), int(last)
+        before = numbers(rf"write {n} shown before the save:(.*)")
+        after = numbers(rf"write {n} shown after the save:(.*)")
+        state = saved(f"write-{n}", MACROS)
+        moved_at_save = max(abs(a - b) for a, b in zip(before, after))
+        off_state = max(abs(a - s) for a, s in zip(after, state))
+        report.append(f"{last / block:g}" if first >= 0 else "none")
+        if first < 0:
+            faults.append(f"write {n}: the macros Ardour shows stayed put for 2 s"
+                          + (f" and moved by up to {moved_at_save:.2g} at the save" if moved_at_save else ""))
+        elif last > limit * block:
+            faults.append(f"write {n}: the macros Ardour shows settled {last / block:g} blocks after the write")
+        elif moved_at_save:
+            faults.append(f"write {n}: the save moved the macros Ardour shows by up to {moved_at_save:.2g}")
+        if off_state > 1e-5:
+            faults.append(f"write {n}: Ardour shows {after} after the save, the saved state holds {state}")
+    if faults:
+        fail("; ".join(faults) + f" (blocks until settled: {' '.join(report)})")
+    print(f"{mode}: pass: {len(writes)} writes, the macros Ardour shows settled after "
+          f"{' '.join(report)} blocks, each save moved nothing and holds what Ardour shows "
+          f"(ardour7-lua exited {rc})")
+
+
+{"Standing": standing, "Steps": steps}.get(mode, roll)()
