@@ -64,10 +64,12 @@ def rows():
 def roll():
     rolled_then_saved(MACROS)
     reads = rows()
-    flips = sum(1 for a, b in zip(reads, reads[1:]) for c in range(4) if 0 < abs(a[c] - b[c]) < 1e-5)
+    flips = [(i + 1, MACROS[c], b[c] - a[c]) for i, (a, b) in enumerate(zip(reads, reads[1:]))
+             for c in range(4) if 0 < abs(a[c] - b[c]) < 1e-5]
     moved = sum(1 for a, b in zip(reads, reads[1:]) for c in range(4) if abs(a[c] - b[c]) >= 1e-5)
     if flips:
-        fail(f"the macros flipped by less than 1e-5 {flips} times")
+        where = ", ".join(f"{name} by {delta:+.1g} at read {i} of {len(reads)}" for i, name, delta in flips)
+        fail(f"the macros flipped by less than 1e-5 {len(flips)} times: {where}")
     print(f"{mode}: pass: rolled to the end; the macros moved {moved} times as shown every 100 ms; "
           f"after the stop Ardour shows what the saved state holds (ardour7-lua exited {rc})")
 
