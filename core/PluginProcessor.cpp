@@ -276,6 +276,16 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         rms = (float) std::sqrt (sum / (double) numFrames);
     }
     outputRms.exchange (rms);
+
+    // What the host holds of each macro once the block ends: the value the
+    // block reports, or the one it held already. A host that plays a macro's
+    // lane sends it back with its next blocks (one sends every lane in every
+    // block, whatever its mode); once the model has moved the macro on, that
+    // is a value the macro has left (echoesAValueLeftBehind).
+    for (auto* macro : { stressParam, spikeParam, bleedParam, fluidParam })
+        if (const auto index = macro != nullptr ? macro->getParameterIndex() : -1; index >= 0 && index < numAnnounceable)
+            toldHost[(size_t) index].store (macro->getValue(), std::memory_order_release);
+
     inProcessBlock.store (false, std::memory_order_relaxed);
 }
 

@@ -369,9 +369,9 @@ private:
     // meanwhile (the pad moved again, a note came), that is an echo of a value
     // the macro has left, which would put it back where it was, to the host,
     // the state and the sound. A write of a macro that follows the model is
-    // such an echo when it is the value last told the host at once, at the
-    // precision a host keeps, and not the one the model last gave: the model's
-    // value stands.
+    // such an echo when it is the value last told the host (at once, or as the
+    // last block ended), at the precision a host keeps, and not the one the
+    // model last gave: the model's value stands.
     bool echoesAValueLeftBehind (const juce::AudioProcessorParameter& macro, float written) const noexcept;
     static thread_local bool notifyingOwnChanges;
     static thread_local bool announcingOwedValues;
@@ -464,9 +464,9 @@ private:
     std::atomic<int> loadsUnderWay { 0 };
     int numAnnounceable = 0;
     std::atomic<bool> anyAnnouncementOwed { false };
-    // Also indexed like getParameters(): the value last told the host at once
-    // (on a thread acting for the message thread), and for a macro the value
-    // the model last gave it (NaN: none).
+    // Also indexed like getParameters(): the value last told the host (at once,
+    // on a thread acting for the message thread, or for a macro as the last
+    // block ended), and for a macro the value the model last gave it (NaN: none).
     std::unique_ptr<std::atomic<float>[]> toldHost, modelGave;
     // Whether "Random" is On, as this listener last saw it: a step runs on the
     // turn from Off to On.
