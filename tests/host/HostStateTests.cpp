@@ -1302,3 +1302,60 @@ TEST (HostedWithOutputChangesShown, aValueMovedBetweenBlocksAndReplacedByAStateL
     }
     expectNoCallOffTheUiThreadAndNoEdit (host, "a state loaded between blocks");
 }
+
+// A host that sends every lane in every block sends the macros back as it
+// shows them, from what the last block reported. When the pad moves, the
+// value sent back in the same block is one the macros have just left: the
+// macros follow the model, as in a twin that sends nothing back.
+TEST (HostedWithOutputChangesShown, macrosTheHostSendsBackEveryBlockFollowThePadAsItMoves)
+{
+    BareTwins twins;
+    ASSERT_TRUE (twins.start());
+    twins.rolling.stopAudio();
+    bare::Host host (pluginBundle, bare::Host::RunLoop::none, bare::Host::Outputs::shown);
+    ASSERT_TRUE (host.error().isEmpty()) << host.error();
+    host.loadState (twins.rolling.saveState());
+    // The test asks for a move; the next block carries it, then the macros
+    // as the host shows them, as a host that sends its lanes in their order.
+    std::atomic<int> asked { -1 };
+    int carried = -1;
+    host.onEachBlock ([&] (int) {
+        std::vector<std::pair<juce::String, double>> lanes;
+        if (const int move = asked.load(); move != carried)
+        {
+            for (const auto& [name, value] : hostMoves[move].writes)
+                lanes.emplace_back (name, value);
+            carried = move;
+        }
+        for (const auto* m : macroNames)
+            lanes.emplace_back (m, host.read (m));
+        host.automate (lanes);
+    });
+    host.startAudio (true);
+    ASSERT_TRUE (twoBlocksRunSince (host, 0));
+
+    int macroMoves = 0;
+    for (int i = 0; i < (int) std::size (hostMoves); ++i)
+    {
+        const auto& move = hostMoves[i];
+        const auto context = describe (move);
+        std::vector<std::pair<juce::String, double>> writes;
+        for (const auto& [name, value] : move.writes)
+            writes.emplace_back (name, value);
+        twins.standing.write (writes);
+        const auto expected = normalisedValuesOfChunk (twins.standing.saveState());
+        const auto before = shownBy (host);
+
+        asked = i;
+        ASSERT_TRUE (twoBlocksRunSince (host, host.blocksRun())) << context;
+        ASSERT_TRUE (twoBlocksRunSince (host, host.blocksRun())) << context;
+        const auto shown = shownBy (host);
+        for (const auto& r : nineParameters)
+            EXPECT_NEAR (shown.at (r.name), expected.at (r.name), 1.0e-5) << context << ", " << r.name;
+        for (const auto* m : macroNames)
+            macroMoves += std::abs (shown.at (m) - before.at (m)) > 1.0e-4 ? 1 : 0;
+    }
+    EXPECT_GE (macroMoves, 8) << "the pad moves should move the macros";
+    host.stopAudio();
+    expectNoCallOffTheUiThreadAndNoEdit (host, "macros sent back every block");
+}
