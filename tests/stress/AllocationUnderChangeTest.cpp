@@ -91,9 +91,9 @@ TEST (AudioThreadAllocation, nothingWhileParametersAreAutomatedAndStatesRestored
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
-        // Paced as a host's audio thread is: one block per block's worth of time.
-        // The outgoing queue is sized by how far the message thread falls
-        // behind in steady running, which an unpaced loop would not show.
+        // Paced as a host's audio thread is: one block per block's worth of time,
+        // so that what it hands the message thread piles up as in a host while
+        // that thread is away, which an unpaced loop would not show.
         const auto blockPeriod = std::chrono::microseconds ((long) (1.0e6 * block / 48000.0));
         auto due = std::chrono::steady_clock::now();
 
@@ -146,12 +146,10 @@ TEST (AudioThreadAllocation, nothingWhileParametersAreAutomatedAndStatesRestored
         }
     };
 
-    messageThreadWork (40);
-    // The outgoing queue grows (by design) to hold what piles up while the
-    // message thread is away, and keeps that room. One long absence while
-    // warming up sizes it beyond any the counted part below brings.
-    std::this_thread::sleep_for (std::chrono::milliseconds (250));
-    messageThreadWork (5);
+    // Whatever the audio thread hands the message thread goes through room
+    // made beforehand, however long that thread stays away: warming up sizes
+    // nothing, it only lets the audio thread run steadily before counting.
+    messageThreadWork (45);
     allocationstacks::reset();
     phase = 1;
     messageThreadWork (200);
