@@ -9,7 +9,9 @@
 #    the host's loop, and told the host as edits values nobody made. It now calls
 #    the host on its UI thread alone (inside the host's calls, at turns of a run
 #    loop the host offers, at turns of an attached loop), makes an edit only of a
-#    change inside the user's gesture, and asks the host to read back the rest.
+#    change inside the user's gesture, and asks the host to read back the rest;
+#    every block reports what the plug-in moved or snapped as the value it holds
+#    when the block ends, told as the host's own number where it holds that.
 # Configuring stops, naming the patch, when a patch no longer applies exactly as
 # written (no fuzz, no offset): the new file must then be read again before
 # anything is patched.
