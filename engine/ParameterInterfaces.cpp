@@ -219,12 +219,12 @@ void ParameterInterfaceAsyncImpl<S>::deliverPendingEvents()
             if (slot == nullptr)
                 continue;
             // A value this interface set and the patch kept unchanged does not
-            // come back; nor does one of its own that a newer change of its own,
-            // still on its way to the engine, has already replaced.
+            // come back. Nor does any value, whoever set it (this interface, the
+            // patch's start-up, another interface), that a newer change of this
+            // interface's own has replaced, on its way to the engine or taken.
             const double shown = slot->load();
-            if (parameterEvent->source == this
-                && (shown == parameterEvent->value || ownChangeOnItsWay (parameterEvent->index)
-                    || olderThanNewestOwnChange (*parameterEvent)))
+            if ((parameterEvent->source == this && shown == parameterEvent->value)
+                || ownChangeOnItsWay (parameterEvent->index) || olderThanNewestOwnChange (*parameterEvent))
                 continue;
             // Unless a newer change of the caller's own has come meanwhile.
             if (parameterEvent->source == this && ! slot->replace (shown, parameterEvent->value))

@@ -105,11 +105,14 @@ TEST_F (Notifications, OwnUnchangedValueDoesNotComeBackButAnotherInterfacesDoes)
 // The engine takes 0.5 at 5 ms and notifies it at 15 ms. The caller sets 0.7
 // before that notification is delivered: the engine has not taken 0.7 yet, or
 // has taken it at 20 ms while its own notification waits for 30 ms. Either
-// way the notification of 0.5 is older than the value shown.
+// way the notification of 0.5 is older than the value shown, whether the
+// caller set 0.5 itself or the patch did (as it sets its values at start-up).
 TEST_F (Notifications, ANotificationOlderThanAnOwnChangeOnItsWayOrTakenDoesNotUndoIt)
 {
-    struct Case { const char* what; int blocksBefore, blocksAfter; };
-    const Case cases[] = { { "on its way", 4, 0 }, { "taken, its notification waiting", 3, 1 } };
+    struct Case { const char* what; int blocksBefore, blocksAfter; bool patchSetsTheFirst; };
+    const Case cases[] = { { "on its way", 4, 0, false }, { "taken, its notification waiting", 3, 1, false },
+                           { "on its way, after the patch's own value", 4, 0, true },
+                           { "taken after the patch's own value, its notification waiting", 3, 1, true } };
 
     for (const auto& c : cases)
     {
@@ -118,7 +121,10 @@ TEST_F (Notifications, ANotificationOlderThanAnOwnChangeOnItsWayOrTakenDoesNotUn
         handler.drain();
         handler.clear();
 
-        core->setParameterValue (0, 0.5, 0.0);
+        if (c.patchSetsTheFirst)
+            engine().scheduleParameterChange (0, 0.5, 0.0);
+        else
+            core->setParameterValue (0, 0.5, 0.0);
         for (int i = 0; i < c.blocksBefore; ++i)
             runBlock (nullptr, SHORT_BLOCK);
         core->setParameterValue (0, 0.7, 0.0);
