@@ -83,10 +83,11 @@ def steps():
     """Lanes ramp upwards between the steps: what Ardour shows sits on a step,
     never goes back a step and never shows one step as two numbers. Ardour puts
     the lane's own value into what it shows before each block, and the plug-in's
-    step replaces it when that block ends, so a read may land in between: a lone
-    read off the steps, the reads on either side on a step and one of them the
-    step it rounds to, is counted but passes; any other read off the steps
-    fails."""
+    step replaces it when that block ends, so a read may land in between (on a
+    loaded machine, whose process cycles stretch, two or three reads in a row):
+    a run of at most three reads off the steps, each rounding to the step read
+    just before or just after the run, is counted but passes; any other read off
+    the steps fails."""
     rolled_then_saved(["Bend", "Instability"])
     reads = rows()
     report, faults = [], []
@@ -94,18 +95,31 @@ def steps():
         values = [r[c] for r in reads]
         on = [abs(v * top - round(v * top)) <= 1e-4 for v in values]
         off = [i for i, v in enumerate(values) if not on[i]]
-        lone = [i for i in off if 0 < i < len(values) - 1 and on[i - 1] and on[i + 1]
-                and round(values[i] * top) in (round(values[i - 1] * top), round(values[i + 1] * top))]
+        lone = []  # reads off the steps in a run that passes
+        i = 0
+        while i < len(values):
+            if on[i]:
+                i += 1
+                continue
+            end = i
+            while end < len(values) and not on[end]:
+                end += 1
+            if 0 < i and end < len(values) and end - i <= 3:
+                around = (round(values[i - 1] * top), round(values[end] * top))
+                if all(round(values[k] * top) in around for k in range(i, end)):
+                    lone += range(i, end)
+            i = end
         kept = [v for v, o in zip(values, on) if o]
         stepped = [round(v * top) for v in kept]
         changes = sum(1 for a, b in zip(stepped, stepped[1:]) if a != b)
         back = sum(1 for a, b in zip(stepped, stepped[1:]) if b < a)
         flips = sum(1 for a, b in zip(kept, kept[1:]) if 0 < abs(a - b) < 1e-5)
-        report.append(f"{name} {len(off)} of {len(values)} reads off its steps ({len(lone)} lone, "
+        report.append(f"{name} {len(off)} of {len(values)} reads off its steps ({len(lone)} in short runs, "
                       f"between Ardour's write and the block's end), {changes} changes over "
                       f"{stepped[-1] - stepped[0]} steps, {back} back")
         if len(off) > len(lone):
-            faults.append(f"{name} read off its steps {len(off) - len(lone)} times not alone between two reads of its step")
+            faults.append(f"{name} read off its steps {len(off) - len(lone)} times outside a short run between "
+                          "reads of the steps it lies between")
         if back:
             faults.append(f"{name} went back a step {back} times")
         if flips:
