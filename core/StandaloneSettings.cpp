@@ -172,9 +172,10 @@ Reading readSettings (const void* bytes, size_t numBytes)
                 reading.refusal = "\"" + name + "\" holds XML that cannot be read safely";
                 return reading;
             }
-            if (xml.outcome == untrusted::XmlOutcome::tree)
+            // Without text, it is one the framework writes on one line.
+            omitted = xml.outcome != untrusted::XmlOutcome::tree;
+            if (! omitted)
                 dropText (*xml.element);
-            omitted = xml.outcome != untrusted::XmlOutcome::tree || ! frameworkWritesOnOneLine (*xml.element);
             value = omitted ? juce::String() : asFrameworkWritesIt (*xml.element);
         }
 
